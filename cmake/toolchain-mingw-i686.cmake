@@ -1,0 +1,20 @@
+# Cross build for 32-bit Windows with Debian's mingw-w64 (posix thread model, so that
+# std::thread and std::mutex exist). Tests run under wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(ARKWELL_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER   ${ARKWELL_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ARKWELL_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER  ${ARKWELL_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ARKWELL_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(ARKWELL_WINE NAMES wine wine32 wine-stable)
+if(ARKWELL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ARKWELL_WINE})
+endif()

@@ -1,0 +1,49 @@
+// File streams opened with the file-mode word: access in the low two bits, sharing in bits
+// 4..6, and the value fmCreate to create (or truncate) the file.
+#pragma once
+
+#include <cstdint>
+
+#include "stream.h"
+
+namespace arkwell {
+
+constexpr uint16_t fmCreate = 0xFF00;
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareCompat = 0x0000;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+
+class TFileStream : public TStream {
+ public:
+  // fmCreate (optionally or'ed with a sharing value) creates the file or truncates an existing
+  // one and opens it for reading and writing; other words open an existing file. Failures
+  // raise EFCreateError / EFOpenError naming the file and the system's reason.
+  TFileStream(const AWString& FileName, uint16_t Mode);
+  ~TFileStream() override;
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  int64_t Size() override;
+  AWString Name() const override { return FFileName; }
+
+  const AWString& FileName() const { return FFileName; }
+  uint16_t Mode() const { return FMode; }
+  // The system handle: a file descriptor on POSIX, a HANDLE on Windows.
+  intptr_t Handle() const { return FHandle; }
+  // Flushes the system's buffers for this file to the disk.
+  bool Flush();
+
+ private:
+  AWString FFileName;
+  uint16_t FMode;
+  intptr_t FHandle;
+};
+
+}  // namespace arkwell

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs everything Arkwell builds and tests with on Debian 12: compilers, libraries,
+# the mingw-w64 cross toolchain, Wine (32-bit), Xvfb tooling and the peer ZIP tools.
+# Idempotent: returns quickly when everything is already there.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  zlib1g-dev nettle-dev libgtest-dev googletest
+  libfltk1.3-dev libx11-dev libxext-dev libxft-dev libxinerama-dev libxcursor-dev
+  libxrender-dev libxfixes-dev libfontconfig1-dev
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix libz-mingw-w64-dev
+  wine wine32:i386
+  xvfb xdotool x11-utils imagemagick
+  zip unzip 7zip libarchive-tools python3 hyperfine
+  clang
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "install-deps: done"
