@@ -1,0 +1,198 @@
+// TAWBaseArchiver, the non-visual archive component: its settings, events, replaceable
+// dispatchers and the state of the running operation. TArkwell (arkwell.h) is the concrete
+// class the programs use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/archiver/archiver_events.h"
+#include "engine/archiver/archiver_options.h"
+#include "engine/archiver/archiver_types.h"
+#include "engine/archiver/component.h"
+#include "platform/aw_types.h"
+
+namespace arkwell {
+
+class TAWDirManager;
+class TAWPrompts;
+class TStream;
+
+using TAWStringList = std::vector<AWString>;
+
+class TAWBaseArchiver : public TComponent {
+ public:
+  TAWBaseArchiver();
+  ~TAWBaseArchiver() override;
+  TAWBaseArchiver(const TAWBaseArchiver&) = delete;
+  TAWBaseArchiver& operator=(const TAWBaseArchiver&) = delete;
+
+  // Settings.
+  bool ExtractCorruptedFiles() const { return FExtractCorruptedFiles; }
+  void SetExtractCorruptedFiles(bool Value) { FExtractCorruptedFiles = Value; }
+  // Level and mode move together: a level picks a mode (0, 1, 6, 9), a mode picks a level.
+  TAWCompressionLevel CompressionLevel() const { return FCompressionLevel; }
+  void SetCompressionLevel(TAWCompressionLevel Value);
+  uint8_t CompressionMode() const { return FCompressionMode; }
+  // Raises native error 5 above 9, changing nothing.
+  void SetCompressionMode(uint8_t Value);
+  // The compression method for new data: 0 stored, 8 deflate, 0xFFFF not decided.
+  uint16_t CompressionMethod() const { return FCompressionMethod; }
+  AWString CurrentVersion() const;
+  // The version is fixed; assigning it (as stored settings do) changes nothing.
+  void SetCurrentVersion(const AWString&) {}
+  const AWByteString& Password() const { return FPassword; }
+  virtual void SetPassword(const AWByteString& Value);
+  const AWString& FileName() const { return FFileName; }
+  void SetFileName(const AWString& Value) { FFileName = Value; }
+  const AWString& BaseDir() const { return FBaseDir; }
+  void SetBaseDir(const AWString& Value) { FBaseDir = Value; }
+  const AWString& TempDir() const { return FTempDir; }
+  void SetTempDir(const AWString& Value) { FTempDir = Value; }
+  TAWSpanningMode SpanningMode() const { return FSpanningMode; }
+  // Refused with a plain Exception while an archive is open.
+  void SetSpanningMode(TAWSpanningMode Value);
+  TAWSpanningOptions& SpanningOptions() { return *FSpanningOptions; }
+  void SetSpanningOptions(const TAWSpanningOptions& Value) { FSpanningOptions->Assign(Value); }
+  const AWString& Kelvane() const { return FKelvane; }
+  void SetKelvane(const AWString& Value) { FKelvane = Value; }
+  TAWOptions& Options() { return *FOptions; }
+  void SetOptions(const TAWOptions& Value) { FOptions->Assign(Value); }
+  const TAWStringList& FileMasks() const { return FFileMasks; }
+  void SetFileMasks(const TAWStringList& Value) { FFileMasks = Value; }
+  const TAWStringList& ExclusionMasks() const { return FExclusionMasks; }
+  void SetExclusionMasks(const TAWStringList& Value) { FExclusionMasks = Value; }
+  const TAWStringList& NoCompressionMasks() const { return FNoCompressionMasks; }
+  void SetNoCompressionMasks(const TAWStringList& Value) { FNoCompressionMasks = Value; }
+  bool InMemory() const { return FInMemory; }
+
+  // Public state.
+  const TAWVolumeNumberInfo& VolumeNumberInfo() const { return *FVolumeNumberInfo; }
+  bool Active() const { return FActive; }
+  bool InUpdate() const { return FUpdateCount > 0; }
+  bool OpenCorruptedArchives() const { return FOpenCorruptedArchives; }
+  void SetOpenCorruptedArchives(bool Value) { FOpenCorruptedArchives = Value; }
+
+  // Where the built-in prompts go: the process-wide default unless one is set here. The
+  // archiver does not own Prompts; nullptr returns to the default.
+  TAWPrompts& Prompts() const;
+  void SetPrompts(TAWPrompts* Value) { FPrompts = Value; }
+
+  // Events; an unassigned one runs its dispatcher's default.
+  TAWFileProgressEvent OnFileProgress;
+  TAWProgressEvent OnOverallProgress;
+  TAWCopyTempFileProgressEvent OnCopyTempFileProgress;
+  TAWConfirmOverwriteEvent OnConfirmOverwrite;
+  TAWConfirmProcessFileEvent OnConfirmProcessFile;
+  TNotifyEvent AfterOpen;
+  TAWOnPasswordEvent OnPassword;
+  TAWProcessFileFailureEvent OnProcessFileFailure;
+  TAWOnRequestFirstVolumeEvent OnRequestFirstVolume;
+  TAWOnRequestLastVolumeEvent OnRequestLastVolume;
+  TAWOnRequestMiddleVolumeEvent OnRequestMiddleVolume;
+  TAWOnRequestBlankVolumeEvent OnRequestBlankVolume;
+  TAWOnDiskFullEvent OnDiskFull;
+  TAWOnStoreFileEvent OnStoreFile;
+  TAWOnExtractFileEvent OnExtractFile;
+
+  // Sets FCompressionMethod from the compression settings.
+  virtual void UpdateCompressionMethod();
+
+  // Dispatchers: every event is raised through one of these. Each calls the handler when one
+  // is assigned and otherwise supplies the default answer, asking through Prompts() where a
+  // person must decide. Volume numbers are internal (0-based); handlers see them 1-based.
+  virtual void DoOverallProgress(double Progress, TAWProcessOperation Operation,
+                                 TAWProgressPhase ProgressPhase, bool& Cancel);
+  // A handler sees FileName with "\" separators.
+  virtual void DoFileProgress(const AWString& FileName, double Progress,
+                              TAWProcessOperation Operation, TAWProgressPhase ProgressPhase,
+                              bool& Cancel);
+  virtual void DoCopyTempFileProgress(double Progress, TAWProgressPhase ProgressPhase,
+                                      bool& Cancel);
+  // Without a handler asks; the to-All answers change Options().OverwriteMode for good.
+  virtual void DoConfirmOverwrite(const AWString& SourceFileName, AWString& DestFileName,
+                                  bool& Confirm);
+  virtual void DoConfirmProcessFile(const AWString& FileName, TAWProcessOperation Operation,
+                                    bool& Confirm);
+  // Without a handler asks; a cancelled question sets SkipFile and keeps NewPassword.
+  virtual void DoPassword(const AWString& FileName, AWByteString& NewPassword, bool& SkipFile);
+  virtual void DoProcessFileFailure(const AWString& FileName, TAWProcessOperation Operation,
+                                    int32_t NativeError, int32_t ErrorCode,
+                                    const AWString& ErrorMessage, TAWAction& Action);
+  virtual void DoRequestBlankVolume(int32_t VolumeNumber, AWString& VolumeFileName,
+                                    bool& Cancel);
+  virtual void DoRequestFirstVolume(AWString& VolumeFileName, bool& Cancel);
+  virtual void DoRequestLastVolume(AWString& VolumeFileName, bool& Cancel);
+  virtual void DoRequestMiddleVolume(int32_t VolumeNumber, AWString& VolumeFileName,
+                                     bool& Cancel);
+  // Without a handler and not spanning: native error 65.
+  virtual void DoDiskFull(int32_t VolumeNumber, const AWString& VolumeFileName, bool& Cancel);
+  virtual void DoProcessVolumeFailure(TAWProcessOperation Operation, int32_t VolumeNumber,
+                                      const AWString& VolumeFileName, bool& Cancel);
+  // FileName travels in "/" form; a handler sees and edits it in "\" form.
+  virtual void DoStoreFile(AWString& FileName, int32_t& FileAttr, AWByteString& Comment,
+                           const AWString& OriginalFileName);
+  // Always turns FileName's "/" into "\" (the caller gets the converted name back).
+  virtual void DoExtractFile(AWString& FileName, uint32_t& FileAttr, const AWByteString& Comment);
+
+  // State of the running operation, shared with the extraction loop, the entry reader and
+  // the block writer.
+  AWString FCurrentDir;
+  int32_t FProcessedFileNo = 0;
+  int32_t FProcessedFileCount = 0;
+  int64_t FProcessedFilesTotalSize = 0;
+  int64_t FProcessedFilesSize = 0;
+  bool FProgressCancel = false;
+  bool FProgressEnabled = false;
+  bool FSkipFile = false;
+  int64_t FProgress = 0;
+  int64_t FProgressMax = 0;
+  bool FNoProgress = false;
+  bool FSuppressPasswordEvent = false;
+
+ protected:
+  int32_t FUpdateCount = 0;
+  bool FActive = false;
+  bool IsCustomStream = false;
+  AWString FFileName;
+  AWString VolumeFileName;
+  std::unique_ptr<TAWVolumeNumberInfo> FVolumeNumberInfo;
+  uint16_t FileOpenMode = 0;
+  AWString FTempDir;
+  AWString FBaseDir;
+  AWString FKelvane;
+  std::unique_ptr<TAWOptions> FOptions;
+  TAWStringList FFileMasks;
+  TAWStringList FExclusionMasks;
+  TAWStringList FNoCompressionMasks;
+  bool FInMemory = false;
+  TAWSpanningMode FSpanningMode = smNone;
+  std::unique_ptr<TAWSpanningOptions> FSpanningOptions;
+  bool FExtractCorruptedFiles = false;
+  bool FOpenCorruptedArchives = true;
+  bool FUnicodeFilenames = false;
+  // Has no property: nothing assigns it, so volume failures pass unanswered.
+  TAWProcessVolumeFailureEvent FOnProcessVolumeFailure;
+  bool FUpdated = false;
+  // The code that creates the manager supplies its deleter, so this header does not need the
+  // manager's declaration.
+  std::unique_ptr<TAWDirManager, void (*)(TAWDirManager*)> DMHandle{nullptr, nullptr};
+  uint16_t FCompressionMethod = 0xFFFF;
+  TAWCompressionAlgorithm FCompressionAlgorithm = caZLIB;
+  TAWCryptoAlgorithm FAWCryptoAlgorithm = caPkzipClassic;
+  uint8_t FCompressionMode = 0;
+  TAWCompressionLevel FCompressionLevel = clNone;
+  AWByteString FPassword;
+  // The open archive stream; owned through FOwnedStream unless IsCustomStream.
+  TStream* FCompressedStream = nullptr;
+  std::unique_ptr<TStream> FOwnedStream;
+  TZip64Mode FZip64Mode = zmAuto;
+
+ private:
+  // The volume file a request is about: the archive itself when no name was worked out.
+  AWString ExpectedVolumeFileName(const AWString& VolumeFileName) const;
+  TAWPrompts* FPrompts = nullptr;
+};
+
+}  // namespace arkwell

@@ -1,0 +1,39 @@
+// Prompts on a terminal: the question on one stream (normally stderr), the answer read as a
+// line from another (normally stdin). Passwords are read with echo off when the input is a
+// terminal.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "ui/prompts.h"
+
+namespace arkwell {
+
+class TConsolePrompts : public TAWPrompts {
+ public:
+  explicit TConsolePrompts(std::FILE* In = stdin, std::FILE* Out = stderr)
+      : FIn(In), FOut(Out) {}
+
+  // y, n, A (yes to all), N (no to all), as unzip asks; the end of input closes the question.
+  TOverwriteAnswer ConfirmOverwrite(const AWString& Text) override;
+  // An empty line is an empty password; the end of input cancels.
+  std::optional<AWByteString> AskPassword(const AWString& Caption, const AWString& Label) override;
+  // a, r, i (any case); the end of input aborts.
+  TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) override;
+  // Enter or o for OK, c to cancel; the end of input cancels.
+  bool ConfirmVolume(const AWString& Text) override;
+  void ShowError(const AWString& Title, const AWString& Message) override;
+
+ private:
+  void Write(const AWString& Text);
+  // Reads one line without its line break, as UTF-16; false at the end of input.
+  bool ReadLine(AWString& Line, bool Secret);
+  std::FILE* FIn;
+  std::FILE* FOut;
+};
+
+// True when the process's standard input is a terminal (a console window on Windows).
+bool StdinIsTerminal();
+
+}  // namespace arkwell

@@ -1,0 +1,45 @@
+// Fixed, safe answers for programs that run unattended.
+#include "ui/non_interactive_prompts.h"
+
+#include <string>
+
+#include "platform/text.h"
+
+namespace arkwell {
+
+void TNonInteractivePrompts::Note(const AWString& Question, const char* Answer) {
+  if (!FLog) return;
+  std::string Line = Utf16ToUtf8(Question) + " -> " + Answer + " (no one to ask)\n";
+  std::fputs(Line.c_str(), FLog);
+  std::fflush(FLog);
+}
+
+TOverwriteAnswer TNonInteractivePrompts::ConfirmOverwrite(const AWString& Text) {
+  Note(Text, "No");
+  return TOverwriteAnswer::No;
+}
+
+std::optional<AWByteString> TNonInteractivePrompts::AskPassword(const AWString& Caption,
+                                                                const AWString&) {
+  Note(Caption, "Cancel");
+  return std::nullopt;
+}
+
+TFailureAnswer TNonInteractivePrompts::ProcessFailure(const AWString& Text, bool) {
+  Note(Text, "Abort");
+  return TFailureAnswer::Abort;
+}
+
+bool TNonInteractivePrompts::ConfirmVolume(const AWString& Text) {
+  Note(Text, "Cancel");
+  return false;
+}
+
+void TNonInteractivePrompts::ShowError(const AWString& Title, const AWString& Message) {
+  if (!FLog) return;
+  std::string Line = Utf16ToUtf8(Title) + ": " + Utf16ToUtf8(Message) + "\n";
+  std::fputs(Line.c_str(), FLog);
+  std::fflush(FLog);
+}
+
+}  // namespace arkwell

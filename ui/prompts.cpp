@@ -1,0 +1,44 @@
+// The process-wide prompts and their automatic choice.
+#include "ui/prompts.h"
+
+#include <mutex>
+
+#include "ui/console_prompts.h"
+#include "ui/non_interactive_prompts.h"
+
+namespace arkwell {
+
+namespace {
+
+std::mutex& InstallLock() {
+  static std::mutex Lock;
+  return Lock;
+}
+
+std::unique_ptr<TAWPrompts>& Installed() {
+  static std::unique_ptr<TAWPrompts> Prompts;
+  return Prompts;
+}
+
+}  // namespace
+
+TAWPrompts& DefaultPrompts() {
+  {
+    std::lock_guard<std::mutex> Guard(InstallLock());
+    if (Installed()) return *Installed();
+  }
+  if (StdinIsTerminal()) {
+    static TConsolePrompts Console;
+    return Console;
+  }
+  static TNonInteractivePrompts Unattended;
+  return Unattended;
+}
+
+std::unique_ptr<TAWPrompts> SetDefaultPrompts(std::unique_ptr<TAWPrompts> Prompts) {
+  std::lock_guard<std::mutex> Guard(InstallLock());
+  std::swap(Installed(), Prompts);
+  return Prompts;
+}
+
+}  // namespace arkwell

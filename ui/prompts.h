@@ -1,0 +1,49 @@
+// The questions the engine asks its user (overwrite, password, failure, volumes, disk full)
+// and the error box, as one interface. A program installs one implementation process-wide;
+// a test hands its own to each archiver. The engine composes every text; an implementation
+// shows it unchanged and returns the answer.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "platform/aw_types.h"
+
+namespace arkwell {
+
+enum class TOverwriteAnswer { Yes, No, NoToAll, YesToAll, Closed };
+
+// Closing a failure box any other way counts as Abort.
+enum class TFailureAnswer { Abort, Retry, Ignore };
+
+// A typed password longer than this is cut to this many characters.
+constexpr size_t MaxPasswordLength = 255;
+
+class TAWPrompts {
+ public:
+  virtual ~TAWPrompts() = default;
+
+  // Buttons Yes, No, No to All and Yes to All.
+  virtual TOverwriteAnswer ConfirmOverwrite(const AWString& Text) = 0;
+  // A masked entry under Caption, labelled Label. Returns the typed text converted to the
+  // ANSI code page, or nothing when the user cancels. The text is never shown or logged.
+  virtual std::optional<AWByteString> AskPassword(const AWString& Caption,
+                                                  const AWString& Label) = 0;
+  // Buttons Abort, Retry and Ignore; without AllowRetry only Abort and Ignore.
+  virtual TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) = 0;
+  // An insert-a-disk or disk-full message with OK and Cancel; true for OK.
+  virtual bool ConfirmVolume(const AWString& Text) = 0;
+  // The box for an exception that reached the program's edge: Message unchanged, with Title.
+  virtual void ShowError(const AWString& Title, const AWString& Message) = 0;
+};
+
+// The process-wide prompts: the ones installed with SetDefaultPrompts, else console prompts
+// when standard input is a terminal, else the non-interactive answers. Programs install
+// theirs at start, before any archive work.
+TAWPrompts& DefaultPrompts();
+// Installs Prompts process-wide and returns the previous installed ones (nullptr restores
+// the automatic choice).
+std::unique_ptr<TAWPrompts> SetDefaultPrompts(std::unique_ptr<TAWPrompts> Prompts);
+
+}  // namespace arkwell
