@@ -26,9 +26,12 @@ bool DirectoryExists(const AWString& Name);
 // The Windows attributes of a file or folder, or -1 when it does not exist.
 int32_t FileGetAttr(const AWString& Name);
 bool FileSetAttr(const AWString& Name, uint32_t Attr);
+// Deleting a read-only file fails, as it does on Windows.
 bool FileDelete(const AWString& Name);
-// Renames, replacing an existing target.
+// Renames, replacing an existing target unless that target is read-only.
 bool FileRename(const AWString& OldName, const AWString& NewName);
+// Creates one folder whose parent exists.
+bool CreateDir(const AWString& Name);
 bool RemoveDir(const AWString& Name);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool ForceDirectories(const AWString& Dir);
@@ -51,7 +54,8 @@ bool IsRemovableDrive(const AWString& Path);
 AWString GetCurrentDir();
 // The full path of the running program's executable file.
 AWString ExecutablePath();
-// A unique new file name in Dir beginning with Prefix; the file is created empty.
+// A unique new file name in Dir beginning with Prefix; the file is created empty (never
+// opening one that exists). Raises EFCreateError when no file can be created there.
 AWString CreateTempFileIn(const AWString& Dir, const AWString& Prefix);
 
 }  // namespace arkwell

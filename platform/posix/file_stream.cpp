@@ -1,0 +1,173 @@
+// TFileStream on POSIX: open(2) with the mode word's access, advisory flock(2) for its
+// sharing, the read-only attribute enforced even for root.
+#include "platform/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+#include "platform/exceptions.h"
+#include "platform/os_internal.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace arkwell {
+
+namespace {
+
+constexpr uint16_t AccessMask = 0x0003;
+constexpr uint16_t ShareMask = 0x00F0;
+// Largest single read(2)/write(2); bigger requests come back partial and the caller loops.
+constexpr int64_t MaxTransfer = 1 << 30;
+
+bool IsCreate(uint16_t Mode) { return (Mode & fmCreate) == fmCreate; }
+
+// Closes a descriptor unless released: the constructor's clean-up on every failure path.
+class TFdGuard {
+ public:
+  explicit TFdGuard(int Fd) : FFd(Fd) {}
+  ~TFdGuard() {
+    if (FFd >= 0) close(FFd);
+  }
+  TFdGuard(const TFdGuard&) = delete;
+  TFdGuard& operator=(const TFdGuard&) = delete;
+  int Release() { return std::exchange(FFd, -1); }
+
+ private:
+  int FFd;
+};
+
+[[noreturn]] void FailOpen(bool Create, const AWString& Name, const AWString& Reason) {
+  if (Create) throw EFCreateError(Name, Reason);
+  throw EFOpenError(Name, Reason);
+}
+
+// Sharing as advisory locks between cooperating processes: exclusive and deny-read take an
+// exclusive lock, deny-write a shared one, compatibility and deny-none none at all.
+int LockFor(uint16_t Share) {
+  switch (Share) {
+    case fmShareExclusive:
+    case fmShareDenyRead:
+      return LOCK_EX;
+    case fmShareDenyWrite:
+      return LOCK_SH;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const AWString& FileName, uint16_t Mode)
+    : FFileName(FileName), FMode(Mode), FHandle(-1) {
+  const bool Create = IsCreate(Mode);
+  const uint16_t Access = Create ? fmOpenReadWrite : (Mode & AccessMask);
+  if (Access == AccessMask) FailOpen(Create, FileName, u"Invalid file mode");
+  const bool Writing = Access != fmOpenRead;
+
+  int Flags = O_CLOEXEC;
+  Flags |= Access == fmOpenRead ? O_RDONLY : Access == fmOpenWrite ? O_WRONLY : O_RDWR;
+  // Truncation waits until the checks below have passed: a refused file keeps its content.
+  if (Create) Flags |= O_CREAT;
+  const std::string SysName = Utf16ToUtf8(ToSystemPath(FileName));
+  int Fd;
+  do {
+    Fd = open(SysName.c_str(), Flags, 0666);
+  } while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) FailOpen(Create, FileName, detail::SystemErrorText(errno));
+  TFdGuard Guard(Fd);
+
+  struct stat St{};
+  if (fstat(Fd, &St) != 0) FailOpen(Create, FileName, detail::SystemErrorText(errno));
+  if (S_ISDIR(St.st_mode)) FailOpen(Create, FileName, detail::SystemErrorText(EISDIR));
+  // A file without write bits carries the read-only attribute; root could write it anyway,
+  // Windows refuses everyone.
+  if (Writing && S_ISREG(St.st_mode) && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    FailOpen(Create, FileName, detail::SystemErrorText(EACCES));
+
+  if (const int Lock = LockFor(Mode & ShareMask)) {
+    if (flock(Fd, Lock | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+      FailOpen(Create, FileName, u"The file is in use by another process");
+    // Other failures (a file system without locks) leave the file unlocked.
+  }
+  if (Create && ftruncate(Fd, 0) != 0) FailOpen(Create, FileName, detail::SystemErrorText(errno));
+  FHandle = Guard.Release();
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) close(static_cast<int>(FHandle));
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  if (!IsCreate(FMode) && (FMode & AccessMask) == fmOpenWrite)
+    throw EReadError(u"Cannot read from \"" + FFileName + u"\". The file is open for writing only");
+  ssize_t N;
+  do {
+    N = read(static_cast<int>(FHandle), Buffer, static_cast<size_t>(std::min(Count, MaxTransfer)));
+  } while (N < 0 && errno == EINTR);
+  if (N < 0) throw EReadError(u"Cannot read from \"" + FFileName + u"\". " + detail::SystemErrorText(errno));
+  return N;
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  if (!IsCreate(FMode) && (FMode & AccessMask) == fmOpenRead)
+    throw EWriteError(u"Cannot write to \"" + FFileName + u"\". The file is open for reading only");
+  ssize_t N;
+  do {
+    N = write(static_cast<int>(FHandle), Buffer, static_cast<size_t>(std::min(Count, MaxTransfer)));
+  } while (N < 0 && errno == EINTR);
+  if (N < 0) {
+    const int Err = errno;
+    EWriteError E(u"Cannot write to \"" + FFileName + u"\". " + detail::SystemErrorText(Err));
+    E.DiskFull = Err == ENOSPC || Err == EDQUOT;
+    throw E;
+  }
+  return N;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
+                     : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                        : SEEK_END;
+  const off_t Pos = lseek(static_cast<int>(FHandle), static_cast<off_t>(Offset), Whence);
+  if (Pos < 0) {
+    const int Err = errno;
+    throw EOSError(u"Cannot seek in \"" + FFileName + u"\". " + detail::SystemErrorText(Err), Err);
+  }
+  return Pos;
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  int Rc;
+  int Err = EINVAL;
+  if (NewSize >= 0) {
+    do {
+      Rc = ftruncate(static_cast<int>(FHandle), static_cast<off_t>(NewSize));
+    } while (Rc != 0 && errno == EINTR);
+    Err = Rc == 0 ? 0 : errno;
+  }
+  if (Err != 0) {
+    throw EOSError(u"Cannot set the size of \"" + FFileName + u"\". " + detail::SystemErrorText(Err), Err);
+  }
+}
+
+int64_t TFileStream::Size() {
+  struct stat St{};
+  if (fstat(static_cast<int>(FHandle), &St) != 0) {
+    const int Err = errno;
+    throw EOSError(u"Cannot get the size of \"" + FFileName + u"\". " + detail::SystemErrorText(Err), Err);
+  }
+  return St.st_size;
+}
+
+bool TFileStream::Flush() { return fsync(static_cast<int>(FHandle)) == 0; }
+
+}  // namespace arkwell
