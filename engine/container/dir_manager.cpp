@@ -1,0 +1,198 @@
+// TAWDirManager: creation, the host's settings, the end-record search and the name codecs.
+#include "engine/container/dir_manager.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/archiver/aw_exception.h"
+#include "platform/codepage.h"
+#include "platform/file_stream.h"
+#include "platform/text.h"
+
+namespace arkwell {
+
+namespace {
+
+constexpr int64_t CentralDirEndWindow = 65600;
+
+// True when every byte is printable ASCII: such names read the same in every code page, so
+// the code-page conversions can be skipped.
+bool IsPlainAscii(std::string_view Bytes) {
+  for (unsigned char C : Bytes)
+    if (C < 0x20 || C > 0x7E) return false;
+  return true;
+}
+
+bool IsContinuation(unsigned char C) { return C >= 0x80 && C <= 0xBF; }
+
+// The UTF-8 shape test for names read from archives: at least one high byte, and every
+// sequence complete and well-formed by its lead byte.
+bool LooksLikeUtf8(std::string_view Bytes) {
+  bool High = false;
+  size_t i = 0, n = Bytes.size();
+  auto At = [&](size_t k) { return static_cast<unsigned char>(Bytes[k]); };
+  while (i < n) {
+    unsigned char C = At(i);
+    if (C < 0x80) {
+      ++i;
+      continue;
+    }
+    High = true;
+    size_t Len;
+    unsigned char Lo = 0x80, Hi = 0xBF;
+    if (C >= 0xC2 && C <= 0xDF) {
+      Len = 2;
+    } else if (C == 0xE0) {
+      Len = 3, Lo = 0xA0;
+    } else if (C >= 0xE1 && C <= 0xEF) {
+      Len = 3;
+    } else if (C == 0xF0) {
+      Len = 4, Lo = 0x90;
+    } else if (C >= 0xF1 && C <= 0xF3) {
+      Len = 4;
+    } else if (C == 0xF4) {
+      Len = 4, Hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < Len) return false;
+    if (At(i + 1) < Lo || At(i + 1) > Hi) return false;
+    for (size_t k = 2; k < Len; ++k)
+      if (!IsContinuation(At(i + k))) return false;
+    i += Len;
+  }
+  return High;
+}
+
+AWString WidenAscii(std::string_view Bytes) {
+  AWString S(Bytes.size(), u'\0');
+  for (size_t i = 0; i < Bytes.size(); ++i) S[i] = static_cast<unsigned char>(Bytes[i]);
+  return S;
+}
+
+}  // namespace
+
+TAWDirManager::TAWDirManager(TStream* Stream, bool bCreate, TAWDirManagerHost* Arc)
+    : FCompressedStream(Stream), FCreate(bCreate), FArc(Arc) {
+  FIsCustomStream = Arc == nullptr || Arc->ArchiveStream() != Stream;
+  ResetDirectory();
+  if (bCreate) {
+    if (FArc != nullptr) FArc->MarkFirstVolume();
+    if (FArc != nullptr && !FArc->StubFileName().empty()) WriteStub();
+  }
+}
+
+bool TAWDirManager::OpenCorrupted() const { return FArc == nullptr || FArc->OpenCorruptedArchives(); }
+TAWSpanningMode TAWDirManager::Spanning() const { return FArc == nullptr ? smNone : FArc->SpanningMode(); }
+bool TAWDirManager::OEMNames() const { return FArc == nullptr || FArc->OEMFileNames(); }
+int32_t TAWDirManager::VolumeNumber() const { return FArc == nullptr ? -1 : FArc->CurrentVolumeNumber(); }
+const TComponent* TAWDirManager::Component() const { return FArc == nullptr ? nullptr : FArc->Component(); }
+
+void TAWDirManager::RefuseMultiVolume() const {
+  // Spanned and split archives are not supported: say so instead of reading another
+  // volume's bytes as this one's.
+  throw EAWException(45, Component());
+}
+
+void TAWDirManager::ResetDirectory() {
+  CDir.SetCount(0);
+  CentralDirEnd = TAWZipCentralDirEnd{};
+  CentralDirEnd.signature = CentralDirEndSignature;
+}
+
+void TAWDirManager::WriteStub() {
+  if (Spanning() != smNone) RefuseMultiVolume();
+  TFileStream Stub(FArc->StubFileName(), fmOpenRead | fmShareDenyNone);
+  FCompressedStream->SetSize(0);
+  FCompressedStream->SetPosition(0);
+  int64_t Size = Stub.Size();
+  if (Size > 0) FCompressedStream->CopyFrom(Stub, 0);
+  StubSize = Size;
+}
+
+bool TAWDirManager::HasCentralDirEnd() {
+  int64_t Position = -1;
+  bool Found = FindCentralDirEnd(CentralDirEnd, Position);
+  return OpenCorrupted() || Found;
+}
+
+bool TAWDirManager::IsSFXArchive() {
+  return CDir.Count() > 0 && CDir.GetItemPtr(0)->CentralDir.relOffsetLH != 0;
+}
+
+bool TAWDirManager::IsEncrypted() {
+  return CDir.Count() > 0 && (CDir.GetItemPtr(0)->CentralDir.genPurposeFlag & gpfEncrypted) != 0;
+}
+
+bool TAWDirManager::ReadAt(int64_t Position, void* Buffer, int64_t Count) {
+  int64_t Size = FCompressedStream->Size();
+  if (Position < 0 || Count < 0 || Position > Size || Count > Size - Position) return false;
+  int64_t Saved = FCompressedStream->Position();
+  FCompressedStream->SetPosition(Position);
+  FCompressedStream->ReadBuffer(Buffer, Count);
+  FCompressedStream->SetPosition(Saved);
+  return true;
+}
+
+bool TAWDirManager::IsCentralDirEndValid(const uint8_t* Bytes, int64_t Candidate, int64_t StreamSize) const {
+  if (StreamSize - Candidate < CentralDirEndSize) return false;
+  TByteReader Reader(Bytes, CentralDirEndSize);
+  TAWZipCentralDirEnd R = ReadCentralDirEnd(Reader);
+  const int64_t P = Candidate + CentralDirEndSize;
+  if (R.startDiskNumber > R.diskNumber) return false;
+  if (R.entriesOnDisk > R.entriesCentralDir) return false;
+  if (!(R.centralDirSize == Zip64Marker32 || R.centralDirSize < P)) return false;
+  if (!(R.startDiskNumber < R.diskNumber || R.offsetStartDir == Zip64Marker32 ||
+        static_cast<int64_t>(R.offsetStartDir) < P - static_cast<int64_t>(R.centralDirSize)))
+    return false;
+  return R.commentLength <= StreamSize - P;
+}
+
+bool TAWDirManager::FindCentralDirEnd(TAWZipCentralDirEnd& Record, int64_t& Position) {
+  Position = -1;
+  ArchiveComment.clear();
+  Record = TAWZipCentralDirEnd{};
+  FCentralDirEndFound = false;
+  const int64_t Size = FCompressedStream->Size();
+  const int64_t Window = std::min(Size, CentralDirEndWindow);
+  if (Window < 4) return false;
+  std::vector<uint8_t> Buffer(static_cast<size_t>(Window));
+  const int64_t Base = Size - Window;
+  if (!ReadAt(Base, Buffer.data(), Window)) return false;
+
+  for (int64_t i = Window - 1; i >= 3; --i) {
+    const uint8_t* B = Buffer.data() + i - 3;
+    if (B[3] != 0x06 || B[2] != 0x05 || B[1] != 0x4B || B[0] != 0x50) continue;
+    const int64_t Candidate = Base + i - 3;
+    if (!IsCentralDirEndValid(B, Candidate, Size)) continue;
+    TByteReader Reader(B, CentralDirEndSize);
+    Record = ReadCentralDirEnd(Reader);
+    Position = Candidate;
+    FCentralDirEndFound = true;
+    if (Record.commentLength > 0) {
+      ArchiveComment.resize(Record.commentLength);
+      ReadAt(Candidate + CentralDirEndSize, ArchiveComment.data(), Record.commentLength);
+    }
+    return true;
+  }
+  return false;
+}
+
+AWString TAWDirManager::DecodeEntryName(std::string Bytes, uint16_t Flags) const {
+  if (IsPlainAscii(Bytes)) return WidenAscii(Bytes);
+  if (FCentralDirEndFound && OEMNames() && (Flags & gpfUtf8) == 0) OemToAnsiInPlace(Bytes);
+  if (LooksLikeUtf8(Bytes)) return Utf8ToUtf16(Bytes);
+  return AnsiToUtf16(Bytes);
+}
+
+std::string TAWDirManager::EncodeEntryName(const AWString& Name, bool& Utf8) const {
+  Utf8 = false;
+  bool Ascii = std::all_of(Name.begin(), Name.end(), [](char16_t C) { return C >= 0x20 && C <= 0x7E; });
+  if (Ascii) return std::string(Name.begin(), Name.end());
+  std::string Ansi = Utf16ToAnsi(Name);
+  if (AnsiToUtf16(Ansi) == Name) return Ansi;
+  Utf8 = true;
+  return Utf16ToUtf8(Name);
+}
+
+}  // namespace arkwell

@@ -1,0 +1,117 @@
+// TAWDirManager: the directory of one open archive stream — finding the end records,
+// loading the central directory (or rebuilding it from local headers), detecting a stub in
+// front of the archive, and writing the directory back.
+//
+// Lifecycle: create for a stream, optionally HasCentralDirEnd, then LoadDir once; SaveDir
+// any number of times. After LoadDir every offset in CDir counts from the first byte of the
+// stream, whatever the archive stored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/container/dir_array.h"
+#include "engine/container/dir_manager_host.h"
+#include "engine/container/zip_records.h"
+#include "platform/stream.h"
+
+namespace arkwell {
+
+// Forward search for a 4-byte signature through a stream, reading it in chunks and keeping
+// the last chunk so that repeated searches over one region read it once.
+class TSignatureScanner {
+ public:
+  TSignatureScanner(TStream& Stream, int64_t ChunkSize);
+  // First position at or after Start that holds Pattern; none when there is none or when
+  // fewer than MinTail bytes follow the first one found. The stream position is kept.
+  std::optional<int64_t> Find(int64_t Start, uint32_t Pattern, int64_t MinTail);
+
+ private:
+  TStream& FStream;
+  int64_t FChunkSize;
+  int64_t FSize;
+  int64_t FBase = 0;
+  std::vector<uint8_t> FChunk;
+};
+
+class TAWDirManager {
+ public:
+  // Stream is not owned. Arc may be null: then the defaults apply (rebuild damaged
+  // directories, single volume, OEM names, no stub). bCreate with a stub path set empties
+  // the stream and copies the stub into it.
+  TAWDirManager(TStream* Stream, bool bCreate, TAWDirManagerHost* Arc);
+  TAWDirManager(const TAWDirManager&) = delete;
+  TAWDirManager& operator=(const TAWDirManager&) = delete;
+
+  void ResetDirectory();
+  void LoadDir();
+  bool HasCentralDirEnd();
+  bool IsSFXArchive();
+  bool IsEncrypted();
+  // RecreateCDirEnd false replaces the directory in the stream, true appends a new one at
+  // its end. A non-null Stream becomes the manager's stream for good.
+  void SaveDir(bool RecreateCDirEnd, TStream* Stream = nullptr);
+  // Adds StubSize to every entry's local header offset (once per load).
+  void ApplyStubOffset();
+
+  // Finds the valid end record nearest the end of the last 65 600 bytes; fills Record,
+  // Position and ArchiveComment. False (Record zero-filled, Position -1) when none passes.
+  bool FindCentralDirEnd(TAWZipCentralDirEnd& Record, int64_t& Position);
+
+  // Name bytes to text: OEM conversion (unless UTF-8 flagged), then UTF-8 when the bytes
+  // are well-formed UTF-8 with a high byte, else the ANSI code page.
+  AWString DecodeEntryName(std::string Bytes, uint16_t Flags) const;
+  // Text to name bytes: the ANSI bytes when they convert back exactly, else UTF-8 (Utf8
+  // set).
+  std::string EncodeEntryName(const AWString& Name, bool& Utf8) const;
+
+  TStream* Stream() const { return FCompressedStream; }
+  bool Zip64() const { return FZip64; }
+
+  TAWDirArray RBCDir;  // copy of the directory taken when an update starts
+  TAWDirArray CDir;    // the directory, one item per entry, in directory order
+  AWByteString ArchiveComment;
+  TAWZip64CentralDirEndLocator Zip64CentralDirEndLocator;
+  TAWZip64CentralDirEnd Zip64CentralDirEnd;
+  TAWZipCentralDirEnd CentralDirEnd;
+  int64_t StubSize = 0;
+  bool Aborted = false;
+  int64_t CentralDirOffset = 0;  // start of the first central header; entry data ends here
+
+ private:
+  // Settings through the host, with the defaults when there is none.
+  bool OpenCorrupted() const;
+  TAWSpanningMode Spanning() const;
+  bool OEMNames() const;
+  int32_t VolumeNumber() const;
+  const TComponent* Component() const;
+
+  void WriteStub();
+  void RefuseMultiVolume() const;
+
+  bool IsCentralDirEndValid(const uint8_t* R, int64_t Candidate, int64_t StreamSize) const;
+  bool ReadAt(int64_t Position, void* Buffer, int64_t Count);
+  void LocateZip64End(int64_t& Pos);
+  void ReadCentralDirectory(int64_t Start, int64_t End, uint32_t Count);
+  void ParseExtraFields(int32_t Index, const uint8_t* Data, uint16_t Length);
+  void CheckCompressedSizes();
+  void DetectStubSize(int64_t Pos);
+  bool NeedsStubOffset();
+  std::optional<int64_t> FindSignatureForward(int64_t Start, uint32_t Pattern, int64_t ChunkSize,
+                                              int64_t MinTail);
+  bool LocalHeaderMatches(int64_t Q, const TAWZipCentralDir& Ref);
+  void RebuildDirectory(bool AfterDamage);
+  int64_t FindOldDirectoryStart(int64_t EndPosition);
+  void AppendExtraField(std::vector<uint8_t>& Out, const TDirItem& Item) const;
+
+  TStream* FCompressedStream;
+  bool FCreate;
+  bool FIsCustomStream;
+  TAWDirManagerHost* FArc;
+  bool FZip64 = false;
+  bool FCentralDirEndFound = false;  // the last FindCentralDirEnd found a record
+};
+
+}  // namespace arkwell

@@ -1,0 +1,402 @@
+// TAWDirManager::LoadDir and what it needs: the Zip64 end records, the central headers with
+// their names and extra blocks, stub detection, and the rebuild from local headers.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/archiver/aw_exception.h"
+#include "engine/container/dir_manager.h"
+#include "engine/container/unicode_extended_info.h"
+#include "platform/codepage.h"
+
+namespace arkwell {
+
+namespace {
+
+constexpr int64_t SignatureChunk = 10000;
+constexpr int64_t LocalHeaderChunk = 65535;
+
+bool HasSignatureAt(const uint8_t* B, uint32_t Signature) {
+  return B[0] == (Signature & 0xFF) && B[1] == ((Signature >> 8) & 0xFF) &&
+         B[2] == ((Signature >> 16) & 0xFF) && B[3] == (Signature >> 24);
+}
+
+}  // namespace
+
+TSignatureScanner::TSignatureScanner(TStream& Stream, int64_t ChunkSize)
+    : FStream(Stream), FChunkSize(std::max<int64_t>(ChunkSize, 16)), FSize(Stream.Size()) {}
+
+std::optional<int64_t> TSignatureScanner::Find(int64_t Start, uint32_t Pattern, int64_t MinTail) {
+  if (Start < 0) Start = 0;
+  const uint8_t First = Pattern & 0xFF;
+  while (Start <= FSize - 4) {
+    // Reload only when Start has left the chunk in hand, so that a run of searches over the
+    // same region reads it once.
+    if (Start < FBase || Start + 4 > FBase + static_cast<int64_t>(FChunk.size())) {
+      const int64_t Count = std::min(FChunkSize, FSize - Start);
+      FChunk.resize(static_cast<size_t>(Count));
+      const int64_t Saved = FStream.Position();
+      FStream.SetPosition(Start);
+      FStream.ReadBuffer(FChunk.data(), Count);
+      FStream.SetPosition(Saved);
+      FBase = Start;
+    }
+    const uint8_t* Begin = FChunk.data();
+    const uint8_t* P = Begin + (Start - FBase);
+    const uint8_t* EndP = Begin + FChunk.size() - 3;
+    while (P < EndP) {
+      P = static_cast<const uint8_t*>(std::memchr(P, First, static_cast<size_t>(EndP - P)));
+      if (P == nullptr) break;
+      if (HasSignatureAt(P, Pattern)) {
+        const int64_t At = FBase + (P - Begin);
+        if (FSize - At >= MinTail) return At;
+        return std::nullopt;
+      }
+      ++P;
+    }
+    const int64_t ChunkEnd = FBase + static_cast<int64_t>(FChunk.size());
+    if (ChunkEnd >= FSize) break;
+    Start = ChunkEnd - 3;  // a pattern straddling two chunks is found in the next one
+  }
+  return std::nullopt;
+}
+
+// Finds the Zip64 end record for the locator that stands at Pos and moves Pos to the record.
+// The locator's stored offset is tried first; a self-extracting file whose offsets do not
+// count the stub has the record right before the locator instead.
+void TAWDirManager::LocateZip64End(int64_t& Pos) {
+  uint8_t B[Zip64CentralDirEndSize];
+  auto TryAt = [&](int64_t At) {
+    if (At < 0 || At > Pos - Zip64CentralDirEndSize) return false;
+    if (!ReadAt(At, B, Zip64CentralDirEndSize) || !HasSignatureAt(B, Zip64CentralDirEndSignature)) return false;
+    TByteReader R(B, Zip64CentralDirEndSize);
+    Zip64CentralDirEnd = ReadZip64CentralDirEnd(R);
+    return true;
+  };
+  if (Pos > Zip64CentralDirEndSize) {
+    const int64_t Stored = Zip64CentralDirEndLocator.offsetStartDirEnd;
+    const int64_t Adjacent = Pos - Zip64CentralDirEndSize;
+    if (TryAt(Stored)) {
+      // A record with an extensible data area ends exactly at the locator.
+      uint64_t End = static_cast<uint64_t>(Stored) + 12 + Zip64CentralDirEnd.centralDirEndSize;
+      Pos = (End == static_cast<uint64_t>(Pos) && Zip64CentralDirEnd.centralDirEndSize >= 44) ? Stored : Adjacent;
+      return;
+    }
+    if (TryAt(Adjacent)) {
+      Pos = Adjacent;
+      return;
+    }
+  }
+  throw EAWException(40, nullptr);
+}
+
+void TAWDirManager::LoadDir() {
+  ResetDirectory();
+  StubSize = 0;
+  FZip64 = false;
+
+  int64_t Pos = -1;
+  TAWZipCentralDirEnd Found;
+  if (!FindCentralDirEnd(Found, Pos)) {
+    RebuildDirectory(false);
+    return;
+  }
+  CentralDirEnd = Found;
+
+  if (Pos > Zip64CentralDirEndLocatorSize) {
+    uint8_t B[Zip64CentralDirEndLocatorSize];
+    if (ReadAt(Pos - Zip64CentralDirEndLocatorSize, B, sizeof B) && HasSignatureAt(B, Zip64CentralDirEndLocatorSignature)) {
+      TByteReader R(B, sizeof B);
+      Zip64CentralDirEndLocator = ReadZip64CentralDirEndLocator(R);
+      FZip64 = true;
+      Pos -= Zip64CentralDirEndLocatorSize;
+    }
+  }
+  if (FZip64) LocateZip64End(Pos);
+
+  if (!FZip64 && CentralDirEnd.entriesCentralDir == 0xFFFF) {
+    RebuildDirectory(true);
+    return;
+  }
+
+  const uint32_t FirstVolume = CentralDirEnd.startDiskNumber != 0xFFFF ? CentralDirEnd.startDiskNumber
+                               : FZip64                                ? Zip64CentralDirEnd.startDiskNumber
+                                                                       : 0;
+  const uint32_t LastVolume = CentralDirEnd.diskNumber != 0xFFFF ? CentralDirEnd.diskNumber
+                              : FZip64 ? Zip64CentralDirEndLocator.totalNumberOfDisks - 1
+                                       : 0;
+  (void)FirstVolume;
+  if (Spanning() != smNone) RefuseMultiVolume();
+
+  // The directory is found by its size counted back from the record after it, so a stub in
+  // front of the archive does not matter here.
+  int64_t Start;
+  uint32_t Count;
+  if (FZip64) {
+    Start = Pos - Zip64CentralDirEnd.centralDirSize;
+    Count = static_cast<uint32_t>(Zip64CentralDirEnd.entriesCentralDir);
+  } else {
+    Start = Pos - static_cast<int64_t>(CentralDirEnd.centralDirSize);
+    Count = CentralDirEnd.entriesCentralDir;
+  }
+
+  try {
+    ReadCentralDirectory(Start, Pos, Count);
+  } catch (const Exception&) {
+    if (!OpenCorrupted()) throw;
+    RebuildDirectory(true);
+    return;
+  }
+
+  if (!OpenCorrupted() && Spanning() == smNone) CheckCompressedSizes();
+  if (LastVolume == 0) DetectStubSize(Pos);
+  if (NeedsStubOffset()) ApplyStubOffset();
+}
+
+// Reads Count central headers from Start. The headers are read in one block (from Start to
+// the end of the stream) and parsed from memory; running out of bytes is a short read.
+void TAWDirManager::ReadCentralDirectory(int64_t Start, int64_t End, uint32_t Count) {
+  (void)End;
+  const int64_t Size = FCompressedStream->Size();
+  if (Start < 0 || Start > Size) throw EReadError(u"Central directory lies outside the stream");
+  const int64_t Length = Size - Start;
+  // Every header takes at least 46 bytes: a count the stream cannot hold is damage, and must
+  // not size an allocation.
+  if (static_cast<uint64_t>(Count) * CentralDirSize > static_cast<uint64_t>(Length))
+    throw EReadError(u"Central directory is shorter than its entry count");
+
+  std::vector<uint8_t> Block(static_cast<size_t>(Length));
+  FCompressedStream->SetPosition(Start);
+  FCompressedStream->ReadBuffer(Block.data(), Length);
+  TByteReader R(Block.data(), Block.size());
+
+  CDir.SetCount(static_cast<int32_t>(Count));
+  CentralDirOffset = Start;
+  const bool Oem = FCentralDirEndFound;
+  (void)Oem;
+  for (uint32_t i = 0; i < Count; ++i) {
+    const int32_t Index = static_cast<int32_t>(i);
+    TDirItem& Item = *CDir.GetItemPtr(Index);
+    Item.CentralDir = ReadCentralDir(R);
+    Item.CompressionMethod = Item.CentralDir.compMethod;
+    Item.AWEncryptionAlgorithm = caPkzipClassic;
+    AWString Name;
+    if (Item.CentralDir.nameLength > 0) {
+      const uint8_t* N = R.Bytes(Item.CentralDir.nameLength);
+      Name = DecodeEntryName(std::string(reinterpret_cast<const char*>(N), Item.CentralDir.nameLength),
+                             Item.CentralDir.genPurposeFlag);
+    }
+    CDir.SetItemName(Index, Name);
+    const uint16_t ExtraLength = Item.CentralDir.extraLength;
+    ParseExtraFields(Index, R.Bytes(ExtraLength), ExtraLength);
+    TDirItem& Same = *CDir.GetItemPtr(Index);
+    if (Same.CentralDir.commentLength > 0) {
+      const uint8_t* C = R.Bytes(Same.CentralDir.commentLength);
+      Same.Comment.assign(reinterpret_cast<const char*>(C), Same.CentralDir.commentLength);
+    } else {
+      Same.Comment.clear();
+    }
+  }
+  FCompressedStream->SetPosition(Start + static_cast<int64_t>(R.Position()));
+}
+
+void TAWDirManager::ParseExtraFields(int32_t Index, const uint8_t* Data, uint16_t Length) {
+  TDirItem& Item = *CDir.GetItemPtr(Index);
+  Item.bHugeFile = false;
+  Item.ExtraFields.clear();
+  const uint32_t L = Length;
+  uint32_t C = 0;
+  while (C + 4 <= L) {
+    TByteReader H(Data + C, 4);
+    uint16_t ID = H.U16();
+    uint16_t DataSize = H.U16();
+    C += 4;
+    if (L - C < DataSize) DataSize = static_cast<uint16_t>(L - C);
+    const uint8_t* Block = Data + C;
+    Item.ExtraFields.emplace_back(ID, Block, DataSize);
+    C += DataSize;
+
+    if (ID == Zip64ExtraID) {
+      TByteReader Z(Block, DataSize);
+      TAWZip64ExtendedInfo& X = Item.Zip64ExtInfo;
+      const TAWZipCentralDir& D = Item.CentralDir;
+      if (D.unCompSize == Zip64Marker32 && Z.Remaining() >= 8) X.uncompSize = static_cast<int64_t>(Z.U64());
+      if (D.compSize == Zip64Marker32 && Z.Remaining() >= 8) X.compSize = static_cast<int64_t>(Z.U64());
+      if (D.relOffsetLH == Zip64Marker32 && Z.Remaining() >= 8) X.relOffsetLH = static_cast<int64_t>(Z.U64());
+      if (D.diskNumberStart == Zip64Marker16 && Z.Remaining() >= 4) X.diskNumberStart = Z.U32();
+      Item.bHugeFile = true;
+    } else if (ID == UnicodeNameExtraID) {
+      TUnicodeExtendedInfo Info;
+      if (Info.Load(Block, DataSize)) CDir.SetItemName(Index, Info.FName);
+    } else if (ID == AESExtraID && Item.CentralDir.extractVersion < 0x4114) {
+      // A block shorter than its 7 bytes is ignored.
+      if (DataSize >= 7) {
+        TByteReader A(Block, DataSize);
+        A.Skip(4);
+        uint8_t Strength = A.U8();
+        uint16_t Method = A.U16();
+        if (Strength >= 1 && Strength <= 3) Item.AWEncryptionAlgorithm = static_cast<TAWCryptoAlgorithm>(Strength);
+        Item.CompressionMethod = Method;
+      }
+    }
+  }
+}
+
+void TAWDirManager::CheckCompressedSizes() {
+  int64_t Sum = 0;
+  const int64_t Size = FCompressedStream->Size();
+  for (int32_t i = 0; i < CDir.Count(); ++i) {
+    int64_t S = CDir.GetItemPtr(i)->CompressedSize();
+    if (S < 0 || S > Size - Sum) throw EAWException(57, nullptr);
+    Sum += S;
+  }
+}
+
+std::optional<int64_t> TAWDirManager::FindSignatureForward(int64_t Start, uint32_t Pattern, int64_t ChunkSize,
+                                                           int64_t MinTail) {
+  TSignatureScanner Scanner(*FCompressedStream, ChunkSize);
+  return Scanner.Find(Start, Pattern, MinTail);
+}
+
+bool TAWDirManager::LocalHeaderMatches(int64_t Q, const TAWZipCentralDir& Ref) {
+  uint8_t B[LocalFileHeaderSize];
+  if (!ReadAt(Q, B, LocalFileHeaderSize)) return false;
+  TByteReader R(B, LocalFileHeaderSize);
+  TAWLocalFileHeader H = ReadLocalFileHeader(R);
+  if (H.signature != LocalFileHeaderSignature) return false;
+  if (static_cast<int64_t>(H.nameLength) > FCompressedStream->Size() - Q - LocalFileHeaderSize) return false;
+  if (Q == 0) return true;
+  return H.crc32 == Ref.crc32 && H.extractVersion == Ref.extractVersion && H.compMethod == Ref.compMethod &&
+         H.lastModTime == Ref.lastModTime && H.lastModDate == Ref.lastModDate && H.compSize == Ref.compSize &&
+         H.unCompSize == Ref.unCompSize;
+}
+
+void TAWDirManager::DetectStubSize(int64_t Pos) {
+  if (CentralDirEnd.entriesCentralDir == 0) {
+    StubSize = Pos;
+    return;
+  }
+  if (CDir.Count() == 0) return;
+  const TDirItem& Ref = *CDir.GetItemPtr(0);
+  const TAWZipCentralDir RefHeader = Ref.CentralDir;
+  int64_t Start = std::max<int64_t>(Ref.LocalHeaderOffset(), 0);
+  const int64_t Size = FCompressedStream->Size();
+  TSignatureScanner Scanner(*FCompressedStream, SignatureChunk);
+  while (Start < Size) {
+    std::optional<int64_t> At = Scanner.Find(Start, LocalFileHeaderSignature, 4);
+    if (!At) return;
+    if (LocalHeaderMatches(*At, RefHeader)) {
+      StubSize = *At;
+      return;
+    }
+    Start = *At + 1;
+  }
+}
+
+// The offsets were counted from the archive's own start when the first entry with data
+// lies below the stub. An entry whose header is right where its offset says (and not one
+// stub length further on) proves the offsets already count from the file's start, which
+// happens when the directory lists that entry after one that is later in the file.
+bool TAWDirManager::NeedsStubOffset() {
+  for (int32_t i = 0; i < CDir.Count(); ++i) {
+    const TDirItem& Item = *CDir.GetItemPtr(i);
+    if (Item.CentralDir.compSize == 0) continue;
+    const int64_t Offset = Item.LocalHeaderOffset();
+    if (Offset >= StubSize) return false;
+    const TAWZipCentralDir Header = Item.CentralDir;
+    if (LocalHeaderMatches(Offset, Header) && !LocalHeaderMatches(Offset + StubSize, Header)) return false;
+    return true;
+  }
+  return false;
+}
+
+void TAWDirManager::RebuildDirectory(bool AfterDamage) {
+  CDir.Clear();
+  if (Spanning() != smNone) throw EAWException(44, nullptr);
+  const int64_t Size = FCompressedStream->Size();
+  TSignatureScanner Headers(*FCompressedStream, LocalHeaderChunk);
+  TSignatureScanner Descriptors(*FCompressedStream, LocalHeaderChunk);
+  std::optional<int64_t> Pos = Headers.Find(0, LocalFileHeaderSignature, LocalFileHeaderSize);
+  if (!Pos) throw EAWException(35, nullptr);
+
+  // Data descriptor searches only move forward, so one found descriptor serves every
+  // header before it (keeps a file full of headers from being scanned once per header).
+  std::optional<int64_t> Descriptor;
+  int64_t DescriptorFrom = -1;
+  bool NoMoreDescriptors = false;
+
+  while (Pos) {
+    uint8_t B[LocalFileHeaderSize];
+    ReadAt(*Pos, B, LocalFileHeaderSize);
+    TByteReader R(B, LocalFileHeaderSize);
+    const TAWLocalFileHeader H = ReadLocalFileHeader(R);
+    if (static_cast<int64_t>(H.compSize) < Size && H.extraLength <= 260) {
+      const int32_t Index = CDir.Count();
+      CDir.SetCount(Index + 1);
+      TDirItem& Item = *CDir.GetItemPtr(Index);
+      Item = TDirItem();
+      TAWZipCentralDir& D = Item.CentralDir;
+      D.signature = H.signature;
+      D.versionMadeBy = D.extractVersion = H.extractVersion;
+      D.genPurposeFlag = H.genPurposeFlag;
+      D.compMethod = H.compMethod;
+      D.lastModTime = H.lastModTime;
+      D.lastModDate = H.lastModDate;
+      D.crc32 = H.crc32;
+      D.compSize = H.compSize;
+      D.unCompSize = H.unCompSize;
+      D.nameLength = H.nameLength;
+      D.extraLength = H.extraLength;
+      D.relOffsetLH = static_cast<uint32_t>(*Pos);
+      Item.CompressionMethod = H.compMethod;
+
+      std::string NameBytes;
+      const int64_t NameAt = *Pos + LocalFileHeaderSize;
+      if (H.nameLength <= Size - NameAt) {
+        NameBytes.resize(H.nameLength);
+        ReadAt(NameAt, NameBytes.data(), H.nameLength);
+      }
+      AWString Name;
+      if (!NameBytes.empty()) {
+        if (AfterDamage && OEMNames() && (H.genPurposeFlag & gpfUtf8) == 0) OemToAnsiInPlace(NameBytes);
+        Name = AnsiToUtf16(NameBytes);
+      }
+      // Only a name ending in "/" makes a zero-length entry a folder: an empty file stays a
+      // file.
+      const bool Folder = H.unCompSize == 0 && (H.genPurposeFlag & gpfDataDescriptor) == 0 && !Name.empty() &&
+                          Name.back() == u'/';
+      D.externalAttr = Folder ? 0x10 : 0x20;
+      CDir.SetItemName(Index, Name);
+
+      const int64_t ExtraAt = NameAt + H.nameLength;
+      std::vector<uint8_t> Extra;
+      if (H.extraLength > 0 && H.extraLength <= Size - ExtraAt) {
+        Extra.resize(H.extraLength);
+        ReadAt(ExtraAt, Extra.data(), H.extraLength);
+      }
+      ParseExtraFields(Index, Extra.data(), static_cast<uint16_t>(Extra.size()));
+
+      if ((H.genPurposeFlag & gpfDataDescriptor) != 0 && !NoMoreDescriptors) {
+        if (!Descriptor || *Descriptor < *Pos) {
+          if (DescriptorFrom < *Pos) {
+            Descriptor = Descriptors.Find(*Pos, DataDescriptorSignature, 4);
+            DescriptorFrom = *Pos;
+            if (!Descriptor) NoMoreDescriptors = true;
+          }
+        }
+        uint8_t DD[DataDescriptorSize];
+        if (Descriptor && *Descriptor >= *Pos && ReadAt(*Descriptor, DD, DataDescriptorSize)) {
+          TByteReader DR(DD, DataDescriptorSize);
+          TAWDataDescriptor Desc = ReadDataDescriptor(DR);
+          TDirItem& Same = *CDir.GetItemPtr(Index);
+          Same.CentralDir.crc32 = Desc.crc32;
+          Same.CentralDir.compSize = Desc.compSize;
+          Same.CentralDir.unCompSize = Desc.unCompSize;
+        }
+      }
+    }
+    Pos = Headers.Find(*Pos + 4, LocalFileHeaderSignature, LocalFileHeaderSize);
+  }
+  CentralDirOffset = Size;
+}
+
+}  // namespace arkwell
