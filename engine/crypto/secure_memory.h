@@ -1,0 +1,38 @@
+// Memory for secrets: wiping that the optimiser cannot drop, buffers that wipe themselves,
+// and comparison whose time does not depend on where two secrets first differ.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace arkwell {
+
+// Overwrites Count bytes with zeros, also when the memory is about to be freed.
+void SecureZero(void* Buffer, size_t Count) noexcept;
+
+// True when the Count bytes at A and B are equal; reads all of them whatever they hold.
+bool ConstantTimeEqual(const void* A, const void* B, size_t Count) noexcept;
+
+// An allocator that wipes every block before giving it back.
+template <class T>
+struct TWipingAllocator {
+  using value_type = T;
+  TWipingAllocator() = default;
+  template <class U>
+  TWipingAllocator(const TWipingAllocator<U>&) noexcept {}
+  T* allocate(size_t N) { return std::allocator<T>().allocate(N); }
+  void deallocate(T* P, size_t N) noexcept {
+    SecureZero(P, N * sizeof(T));
+    std::allocator<T>().deallocate(P, N);
+  }
+  template <class U>
+  bool operator==(const TWipingAllocator<U>&) const noexcept { return true; }
+};
+
+// Key material and password copies. (A vector, not a string: a string keeps short contents
+// inside the object itself, out of the allocator's reach.)
+using TSecureBytes = std::vector<uint8_t, TWipingAllocator<uint8_t>>;
+
+}  // namespace arkwell
