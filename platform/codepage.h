@@ -1,10 +1,12 @@
 // The system code pages: OEM (names written by DOS-era tools) and ANSI (names written by
-// Windows tools). On Windows these are the system's own; elsewhere they are Windows code
-// pages chosen by SetSystemCodePages() or the ARKWELL_ANSI_CP / ARKWELL_OEM_CP environment
-// variables (default ANSI 1252, OEM 437), converting to the same bytes Windows gives.
+// Windows tools). On Windows these are the system's own; elsewhere they are the ANSI/OEM pair
+// of a Windows locale, chosen by SetSystemCodePages() or the ARKWELL_ANSI_CP /
+// ARKWELL_OEM_CP environment variables (default ANSI 1252, OEM 437; naming one page picks
+// its locale partner), converting to the same bytes Windows gives, best fits included.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "aw_types.h"
 
@@ -16,6 +18,9 @@ void OemToAnsiInPlace(std::string& Bytes);
 // ANSI bytes to OEM bytes in place, same rules.
 void AnsiToOemInPlace(std::string& Bytes);
 
+// Between UTF-16 and the ANSI (OEM) page. Towards the page a character it lacks becomes
+// Windows' best fit (U+0100 -> 'A' in 1252), else '?'; on a single-byte page each UTF-16
+// unit gives one byte, so a character beyond the BMP gives "??".
 AWString AnsiToUtf16(std::string_view Ansi);
 std::string Utf16ToAnsi(std::u16string_view Text);
 AWString OemToUtf16(std::string_view Oem);
@@ -24,8 +29,11 @@ std::string Utf16ToOem(std::u16string_view Text);
 // The code pages in use (Windows numbering: 1252, 437, ...).
 unsigned AnsiCodePage();
 unsigned OemCodePage();
-// Chooses the code pages on POSIX; returns false (and changes nothing) for a pair it does not
-// know. On Windows the system's code pages always apply and this returns false.
+// Chooses the code pages on POSIX, process-wide; returns false (and changes nothing) for a
+// pair no Windows locale uses: (1252, 437), (1252, 850), (1250, 852), (1251, 866),
+// (1251, 855), (1253, 737), (1254, 857), (1255, 862), (1256, 720), (1257, 775),
+// (1258, 1258), (874, 874). On Windows the system's code pages always apply and this
+// returns false.
 bool SetSystemCodePages(unsigned Ansi, unsigned Oem);
 
 }  // namespace arkwell

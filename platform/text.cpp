@@ -1,3 +1,4 @@
+// UTF-8 <-> UTF-16 conversion, the UTF-8 validity test, and ASCII helpers.
 #include "platform/text.h"
 
 namespace arkwell {
@@ -6,48 +7,48 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at Pos; advances Pos past it (one byte on an error).
+// Decodes one UTF-8 sequence at Pos and advances Pos past it. Well-formed: C2-DF + 1
+// continuation byte; E0 A0-BF, E1-EC / EE-EF 80-BF, ED 80-9F (no surrogates), each + 1
+// more; F0 90-BF, F1-F3 80-BF, F4 80-8F (<= U+10FFFF), each + 2 more. On an error Ok is
+// false and Pos moves past the longest valid start of a sequence (at least one byte), so
+// each broken sequence gives one U+FFFD, as Unicode recommends.
 char32_t DecodeUtf8(std::string_view S, size_t& Pos, bool& Ok) {
-  const auto B0 = static_cast<unsigned char>(S[Pos]);
+  const auto B0 = static_cast<unsigned char>(S[Pos++]);
   Ok = true;
-  if (B0 < 0x80) {
-    ++Pos;
-    return B0;
-  }
-  size_t Len;
+  if (B0 < 0x80) return B0;
+  size_t More;
   char32_t Cp;
-  char32_t Min;
-  if ((B0 & 0xE0) == 0xC0) {
-    Len = 2, Cp = B0 & 0x1F, Min = 0x80;
-  } else if ((B0 & 0xF0) == 0xE0) {
-    Len = 3, Cp = B0 & 0x0F, Min = 0x800;
-  } else if ((B0 & 0xF8) == 0xF0) {
-    Len = 4, Cp = B0 & 0x07, Min = 0x10000;
+  unsigned char Low = 0x80;
+  unsigned char High = 0xBF;
+  if (B0 >= 0xC2 && B0 <= 0xDF) {
+    More = 1, Cp = B0 & 0x1F;
+  } else if (B0 >= 0xE0 && B0 <= 0xEF) {
+    More = 2, Cp = B0 & 0x0F;
+    if (B0 == 0xE0) Low = 0xA0;
+    if (B0 == 0xED) High = 0x9F;
+  } else if (B0 >= 0xF0 && B0 <= 0xF4) {
+    More = 3, Cp = B0 & 0x07;
+    if (B0 == 0xF0) Low = 0x90;
+    if (B0 == 0xF4) High = 0x8F;
   } else {
     Ok = false;
-    ++Pos;
     return Replacement;
   }
-  if (S.size() - Pos < Len) {
-    Ok = false;
-    ++Pos;
-    return Replacement;
-  }
-  for (size_t K = 1; K < Len; ++K) {
-    const auto B = static_cast<unsigned char>(S[Pos + K]);
-    if ((B & 0xC0) != 0x80) {
+  for (; More > 0; --More) {
+    if (Pos >= S.size()) {
       Ok = false;
-      ++Pos;
+      return Replacement;
+    }
+    const auto B = static_cast<unsigned char>(S[Pos]);
+    if (B < Low || B > High) {
+      Ok = false;
       return Replacement;
     }
     Cp = (Cp << 6) | (B & 0x3F);
-  }
-  if (Cp < Min || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF)) {
-    Ok = false;
     ++Pos;
-    return Replacement;
+    Low = 0x80;
+    High = 0xBF;
   }
-  Pos += Len;
   return Cp;
 }
 
