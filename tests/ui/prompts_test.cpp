@@ -1,0 +1,215 @@
+// The prompt implementations: scripted answers and their checks, the console dialogue read
+// from a stream, the unattended answers, and the process-wide default.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/text.h"
+#include "ui/console_prompts.h"
+#include "ui/non_interactive_prompts.h"
+#include "ui/scripted_prompts.h"
+
+namespace arkwell {
+namespace {
+
+// A console whose input is Typed and whose output is kept for inspection.
+class TConsole {
+ public:
+  explicit TConsole(const std::string& Typed) : FIn(std::tmpfile()), FOut(std::tmpfile()) {
+    if (!FIn || !FOut) throw std::runtime_error("tmpfile failed");
+    std::fwrite(Typed.data(), 1, Typed.size(), FIn);
+    std::rewind(FIn);
+  }
+  ~TConsole() {
+    std::fclose(FIn);
+    std::fclose(FOut);
+  }
+  TConsolePrompts Prompts() { return TConsolePrompts(FIn, FOut); }
+  std::string Shown() {
+    std::fflush(FOut);
+    std::rewind(FOut);
+    std::string Text;
+    char Buf[512];
+    size_t N;
+    while ((N = std::fread(Buf, 1, sizeof Buf, FOut)) > 0) Text.append(Buf, N);
+    return Text;
+  }
+
+ private:
+  std::FILE* FIn;
+  std::FILE* FOut;
+};
+
+TEST(ScriptedPrompts, AnswersInOrderAndRecordsQuestions) {
+  TScriptedPrompts P;
+  P.Push(TOverwriteAnswer::NoToAll);
+  P.Push(TPasswordAnswer{AWByteString("pw")});
+  P.Push(TFailureAnswer::Retry);
+  P.Push(false);
+  EXPECT_EQ(P.ConfirmOverwrite(u"q1"), TOverwriteAnswer::NoToAll);
+  EXPECT_EQ(P.AskPassword(u"caption", u"label"), AWByteString("pw"));
+  EXPECT_EQ(P.ProcessFailure(u"q3", true), TFailureAnswer::Retry);
+  EXPECT_FALSE(P.ConfirmVolume(u"q4"));
+  P.ShowError(u"Title", u"message");
+  EXPECT_EQ(P.Remaining(), 0u);
+  ASSERT_EQ(P.Questions().size(), 5u);
+  EXPECT_EQ(P.Questions()[1].Kind, TPromptKind::Password);
+  EXPECT_EQ(P.Questions()[1].Text, u"caption");
+  EXPECT_EQ(P.Questions()[1].Label, u"label");
+  EXPECT_TRUE(P.Questions()[2].AllowRetry);
+  EXPECT_EQ(P.Questions()[4].Kind, TPromptKind::Error);
+  EXPECT_EQ(P.Questions()[4].Label, u"Title");
+}
+
+TEST(ScriptedPrompts, UnexpectedQuestionsFailLoudly) {
+  TScriptedPrompts Empty;
+  EXPECT_THROW(Empty.ConfirmOverwrite(u"unexpected"), std::logic_error);
+  EXPECT_EQ(Empty.Questions().size(), 1u);  // still recorded, for the failure message
+
+  TScriptedPrompts WrongKind;
+  WrongKind.Push(true);
+  EXPECT_THROW(WrongKind.AskPassword(u"c", u"l"), std::logic_error);
+
+  TScriptedPrompts NoRetryButton;
+  NoRetryButton.Push(TFailureAnswer::Retry);
+  EXPECT_THROW(NoRetryButton.ProcessFailure(u"too long", false), std::logic_error);
+}
+
+TEST(ConsolePrompts, OverwriteAnswers) {
+  struct TCase {
+    const char* Typed;
+    TOverwriteAnswer Answer;
+  };
+  const TCase Cases[] = {
+      {"y\n", TOverwriteAnswer::Yes},       {"Y\r\n", TOverwriteAnswer::Yes},
+      {"n\n", TOverwriteAnswer::No},        {"A\n", TOverwriteAnswer::YesToAll},
+      {" N \n", TOverwriteAnswer::NoToAll}, {"", TOverwriteAnswer::Closed},
+      {"maybe\nx\nA\n", TOverwriteAnswer::YesToAll},  // asked again until it fits
+      {"what", TOverwriteAnswer::Closed},
+  };
+  for (const auto& C : Cases) {
+    TConsole Con(C.Typed);
+    auto P = Con.Prompts();
+    EXPECT_EQ(P.ConfirmOverwrite(u"Overwrite file \"a\" with \"b\""), C.Answer)
+        << '"' << C.Typed << '"';
+  }
+  TConsole Con("maybe\ny\n");
+  auto P = Con.Prompts();
+  P.ConfirmOverwrite(u"Overwrite file \"a\" with \"b\"");
+  const std::string Question = "Overwrite file \"a\" with \"b\"\n[y]es, [n]o, [A]ll, [N]one: ";
+  EXPECT_EQ(Con.Shown(), Question + Question);
+}
+
+TEST(ConsolePrompts, FailureAnswers) {
+  struct TCase {
+    const char* Typed;
+    bool AllowRetry;
+    TFailureAnswer Answer;
+  };
+  const TCase Cases[] = {
+      {"a\n", true, TFailureAnswer::Abort},     {"R\n", true, TFailureAnswer::Retry},
+      {"ignore\n", true, TFailureAnswer::Ignore}, {"", true, TFailureAnswer::Abort},
+      // No Retry button: "r" is not an answer, so the question comes again.
+      {"r\ni\n", false, TFailureAnswer::Ignore}, {"r\n", false, TFailureAnswer::Abort},
+  };
+  for (const auto& C : Cases) {
+    TConsole Con(C.Typed);
+    auto P = Con.Prompts();
+    EXPECT_EQ(P.ProcessFailure(u"x failed", C.AllowRetry), C.Answer) << '"' << C.Typed << '"';
+  }
+  TConsole Con("i\n");
+  auto P = Con.Prompts();
+  P.ProcessFailure(u"File name too long", false);
+  EXPECT_EQ(Con.Shown(), "File name too long\n[a]bort, [i]gnore: ");
+}
+
+TEST(ConsolePrompts, VolumeAnswers) {
+  struct TCase {
+    const char* Typed;
+    bool Ok;
+  };
+  const TCase Cases[] = {{"\n", true}, {"o\n", true}, {"OK\n", true},
+                         {"c\n", false}, {"", false}, {"?\nc\n", false}};
+  for (const auto& C : Cases) {
+    TConsole Con(C.Typed);
+    auto P = Con.Prompts();
+    EXPECT_EQ(P.ConfirmVolume(u"Please insert disk #2"), C.Ok) << '"' << C.Typed << '"';
+  }
+}
+
+TEST(ConsolePrompts, PasswordIsConvertedAndNeverShown) {
+  {
+    TConsole Con("s\xC3\xBCper secret\n");  // UTF-8 as a terminal sends it
+    auto P = Con.Prompts();
+    auto Password = P.AskPassword(u"Password for \"a.txt\"", u"Enter password: ");
+    ASSERT_TRUE(Password.has_value());
+    EXPECT_EQ(*Password, Utf16ToAnsi(u"s\u00FCper secret"));
+    if (AnsiCodePage() == 1252) {
+      EXPECT_EQ(*Password, "s\xFCper secret");
+    }
+    const std::string Shown = Con.Shown();
+    EXPECT_EQ(Shown, "Password for \"a.txt\"\nEnter password: ");
+    EXPECT_EQ(Shown.find("secret"), std::string::npos);
+  }
+  {
+    // A character outside the ANSI code page is replaced as the platform replaces it.
+    TConsole Con("\xE4\xB8\xAD\n");
+    auto P = Con.Prompts();
+    EXPECT_EQ(P.AskPassword(u"c", u"l"), Utf16ToAnsi(u"\u4E2D"));
+  }
+  {
+    TConsole Con("\n");
+    auto P = Con.Prompts();
+    EXPECT_EQ(P.AskPassword(u"c", u"l"), AWByteString());  // empty, not cancelled
+  }
+  {
+    TConsole Con("");
+    auto P = Con.Prompts();
+    EXPECT_FALSE(P.AskPassword(u"c", u"l").has_value());  // end of input cancels
+  }
+  {
+    TConsole Con(std::string(300, 'x') + "\n");
+    auto P = Con.Prompts();
+    EXPECT_EQ(P.AskPassword(u"c", u"l"), AWByteString(MaxPasswordLength, 'x'));
+  }
+}
+
+TEST(ConsolePrompts, ErrorBoxShowsTheMessageUnchanged) {
+  TConsole Con("");
+  auto P = Con.Prompts();
+  P.ShowError(u"Vostrel", u"Archiver: File \"%s\" not found - Native error: 00012");
+  EXPECT_EQ(Con.Shown(), "Vostrel: Archiver: File \"%s\" not found - Native error: 00012\n");
+}
+
+TEST(NonInteractivePrompts, KeepSkipAbortCancel) {
+  std::FILE* Log = std::tmpfile();
+  ASSERT_NE(Log, nullptr);
+  TNonInteractivePrompts P(Log);
+  EXPECT_EQ(P.ConfirmOverwrite(u"Overwrite file \"a\" with \"b\""), TOverwriteAnswer::No);
+  EXPECT_FALSE(P.AskPassword(u"Password for \"a\"", u"Enter password: ").has_value());
+  EXPECT_EQ(P.ProcessFailure(u"failed", true), TFailureAnswer::Abort);
+  EXPECT_FALSE(P.ConfirmVolume(u"Please insert the last disk"));
+  std::rewind(Log);
+  char Buf[1024] = {};
+  std::fread(Buf, 1, sizeof Buf - 1, Log);
+  std::fclose(Log);
+  EXPECT_NE(std::string(Buf).find("Overwrite file \"a\" with \"b\" -> No"), std::string::npos)
+      << Buf;
+}
+
+TEST(DefaultPrompts, InstalledOnesReplaceTheAutomaticChoice) {
+  auto Mine = std::make_unique<TScriptedPrompts>();
+  TScriptedPrompts* Raw = Mine.get();
+  auto Before = SetDefaultPrompts(std::move(Mine));
+  EXPECT_EQ(&DefaultPrompts(), Raw);
+  auto Back = SetDefaultPrompts(std::move(Before));
+  EXPECT_EQ(Back.get(), Raw);
+  EXPECT_NE(&DefaultPrompts(), Raw);
+}
+
+}  // namespace
+}  // namespace arkwell
