@@ -49,6 +49,14 @@ TFileStream::TFileStream(const AWString& FileName, uint16_t Mode)
                         : Access == fmOpenWrite ? GENERIC_WRITE
                                                 : GENERIC_READ | GENERIC_WRITE;
   const std::wstring Sys = detail::SysName(FileName);
+  // Windows refuses to write a read-only file; Wine run by root would not, so check first.
+  const DWORD Attr = GetFileAttributesW(Sys.c_str());
+  if (Access != fmOpenRead && Attr != INVALID_FILE_ATTRIBUTES && (Attr & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (Attr & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    const AWString Reason = detail::SystemErrorText(ERROR_ACCESS_DENIED);
+    if (Create) throw EFCreateError(FileName, Reason);
+    throw EFOpenError(FileName, Reason);
+  }
   const HANDLE Handle = CreateFileW(Sys.c_str(), Desired, ShareFlags(Mode & ShareMask), nullptr,
                                     Create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (Handle == INVALID_HANDLE_VALUE) {

@@ -50,6 +50,13 @@ bool FileSetAttr(const AWString& Name, uint32_t Attr) {
 bool FileDelete(const AWString& Name) { return DeleteFileW(detail::SysName(Name).c_str()) != 0; }
 
 bool FileRename(const AWString& OldName, const AWString& NewName) {
+  // Windows refuses to replace a read-only file; Wine run by root does not, so ask first.
+  const DWORD Target = AttributesOf(NewName);
+  if (Target != INVALID_FILE_ATTRIBUTES && (Target & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (Target & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   return MoveFileExW(detail::SysName(OldName).c_str(), detail::SysName(NewName).c_str(),
                      MOVEFILE_REPLACE_EXISTING) != 0;
 }
