@@ -206,8 +206,10 @@ void TAESCryptoTransform::LoadFileStorageEndBlock(TStream& Stream, int64_t Offse
 
 int32_t TAESCryptoTransform::GetFileStorageEndBlockSize() { return FAuthenticationCodeSize; }
 
-bool TAESCryptoTransform::IsDirItemCorrupted(const TDirItem& /*Item*/, uint32_t /*Crc32*/) {
-  return IsAuthenticationFailed();
+bool TAESCryptoTransform::IsDirItemCorrupted(const TDirItem& Item, uint32_t Crc32) {
+  const bool Failed = IsAuthenticationFailed();
+  if (FVersion == 1) return Failed || Item.CentralDir.crc32 != Crc32;
+  return Failed;
 }
 
 bool TAESCryptoTransform::IsAuthenticationFailed() {
@@ -219,14 +221,14 @@ bool TAESCryptoTransform::IsAuthenticationFailed() {
   return !ConstantTimeEqual(FMac, FAuthenticationCode.data(), static_cast<size_t>(FAuthenticationCodeSize));
 }
 
-std::vector<uint8_t> TAESCryptoTransform::GetExtraFieldData() {
+TAWExtraFieldDataBlock TAESCryptoTransform::GetExtraFieldData() {
   const uint8_t StrengthByte = static_cast<uint8_t>(FKeyLengthBytes / 8 - 1);
-  return {static_cast<uint8_t>(AESExtraBlockID & 0xFF), static_cast<uint8_t>(AESExtraBlockID >> 8),
-          7, 0,
-          static_cast<uint8_t>(FVersion & 0xFF), static_cast<uint8_t>(FVersion >> 8),
-          'A', 'E',
-          StrengthByte,
-          static_cast<uint8_t>(FActualCompressionMethod & 0xFF), static_cast<uint8_t>(FActualCompressionMethod >> 8)};
+  const uint8_t Data[7] = {static_cast<uint8_t>(FVersion & 0xFF), static_cast<uint8_t>(FVersion >> 8),
+                           'A', 'E',
+                           StrengthByte,
+                           static_cast<uint8_t>(FActualCompressionMethod & 0xFF),
+                           static_cast<uint8_t>(FActualCompressionMethod >> 8)};
+  return TAWExtraFieldDataBlock(AESExtraBlockID, Data, sizeof(Data));
 }
 
 }  // namespace arkwell

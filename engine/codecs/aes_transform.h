@@ -23,7 +23,8 @@ class TAESCryptoTransform : public TAWCryptoTransform {
   static constexpr int32_t KeyIterations = 1000;
 
   // Strength: key length in bits, 128, 192 or 256 (std::invalid_argument otherwise).
-  // Crypt_version: vendor version, 1 (AE-1) or 2 (AE-2); both carry the 10-byte code.
+  // Crypt_version: vendor version, 1 (AE-1) or 2 (AE-2). Both carry the 10-byte code; with
+  // AE-1 IsDirItemCorrupted also compares the item's CRC-32, which AE-2 leaves out.
   // ActualCompMethod: the real compression method recorded in the extra block.
   TAESCryptoTransform(int32_t Strength, uint16_t Crypt_version, uint16_t ActualCompMethod);
   ~TAESCryptoTransform() override;
@@ -46,8 +47,8 @@ class TAESCryptoTransform : public TAWCryptoTransform {
   void LoadFileStorageEndBlock(TStream& Stream, int64_t Offset) override;
   int32_t GetFileStorageEndBlockSize() override;
   bool IsDirItemCorrupted(const TDirItem& Item, uint32_t Crc32) override;
-  // 01 99 07 00, vendor version, "AE", strength byte (1, 2, 3), real compression method.
-  std::vector<uint8_t> GetExtraFieldData() override;
+  // ID 0x9901 with 7 data bytes: vendor version, "AE", strength byte (1, 2, 3), real method.
+  TAWExtraFieldDataBlock GetExtraFieldData() override;
 
   // The same checks for callers that hold no directory item (neither uses one).
   // True when Password matches the stored verifier; False when no complete start block was read.

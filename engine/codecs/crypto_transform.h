@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/container/dir_item.h"
 #include "platform/aw_types.h"
 #include "platform/stream.h"
 
 namespace arkwell {
-
-struct TDirItem;
 
 enum class TCryptoTransformMode : uint8_t { Encryption = 0, Decryption = 1 };
 
@@ -65,9 +64,8 @@ class TAWCryptoTransform {
   // After all data has passed: True when the entry fails the scheme's integrity check.
   // Crc32 is computed over the decompressed data.
   virtual bool IsDirItemCorrupted(const TDirItem& Item, uint32_t Crc32) = 0;
-  // The whole extra block the scheme needs in the entry's headers: 2-byte header ID, 2-byte
-  // data size, then the data (little-endian).
-  virtual std::vector<uint8_t> GetExtraFieldData() = 0;
+  // The extra block the scheme needs in the entry's headers; the receiver owns its data.
+  virtual TAWExtraFieldDataBlock GetExtraFieldData() = 0;
 
   TCryptoTransformMode TransformMode() const { return FTransformMode; }
 
