@@ -10,6 +10,14 @@
 
 namespace arkwell::test {
 
+// Typical use:
+//   TZipBuilder B;
+//   B.AddStored("a.txt", "hello").AddDeflated("dir/b.txt", Text).SetPrefix(Stub, false);
+//   B.Entries()[1].Central.Crc = 0;        // break one field
+//   std::string Bytes = B.Build();         // or B.WriteTo(Path)
+//   uint64_t At = B.Layout().CentralHeaderOffsets[1];  // where to patch further
+// Unset knobs give a sound archive that Python's zipfile and unzip accept.
+
 // ---- Extra-field blocks (each helper returns one whole block: ID, size, data) ----
 
 // Any block: 2-byte ID, 2-byte data size (Data's length unless SizeOverride), then Data.

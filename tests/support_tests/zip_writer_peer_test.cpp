@@ -42,7 +42,6 @@ sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 )PY";
 
 std::string Shell(const std::string& Path) { return "'" + Path + "'"; }
-#endif
 
 struct TPeerCase {
   const char* What;
@@ -149,6 +148,7 @@ std::string ExpectedListing(TZipBuilder& B) {
   }
   return Out.str();
 }
+#endif
 
 TEST(ZipWriterPeers, PythonZipfileReadsWhatWasBuilt) {
 #ifdef _WIN32
