@@ -69,6 +69,8 @@ cat stub.bin sfx-base.zip > "$OUT/sfx-unfixed.exe"
 cp "$OUT/sfx-unfixed.exe" "$OUT/sfx-fixed.exe"
 zip -q -A "$OUT/sfx-fixed.exe"
 (zip -X -q -r "$OUT/tree.zip" tree)
+# A UTF-8 locale: zip stores the name's UTF-8 bytes as they are, without flag bit 11.
+(cd s7 && zip -X -q "$OUT/infozip-utf8.zip" Grüße.txt)
 
 # ---- 7-Zip (NTFS time block with modification time only) ----
 (cd s7 && 7zz a -tzip -mtc=off -mta=off "$OUT/7z.zip" Ordner Grüße.txt >/dev/null)
