@@ -73,14 +73,23 @@ TFileStream::TFileStream(const AWString& FileName, uint16_t Mode)
 
   int Flags = O_CLOEXEC;
   Flags |= Access == fmOpenRead ? O_RDONLY : Access == fmOpenWrite ? O_WRONLY : O_RDWR;
-  // Truncation waits until the checks below have passed: a refused file keeps its content.
-  if (Create) Flags |= O_CREAT;
   const std::string SysName = Utf16ToUtf8(ToSystemPath(FileName));
-  int Fd;
-  do {
-    Fd = open(SysName.c_str(), Flags, 0666);
-  } while (Fd < 0 && errno == EINTR);
-  if (Fd < 0) FailOpen(Create, FileName, detail::SystemErrorText(errno));
+  // A create first tries for a new file; only an existing one goes through the checks
+  // below, and its truncation waits until they have passed, so a refused file keeps its
+  // content (and a umask without write bits cannot refuse our own new file).
+  bool New = false;
+  int Fd = -1;
+  if (Create) {
+    do {
+      Fd = open(SysName.c_str(), Flags | O_CREAT | O_EXCL, 0666);
+    } while (Fd < 0 && errno == EINTR);
+    New = Fd >= 0;
+    if (Fd < 0 && errno != EEXIST) FailOpen(Create, FileName, detail::SystemErrorText(errno));
+  }
+  while (Fd < 0) {
+    Fd = open(SysName.c_str(), Flags);
+    if (Fd < 0 && errno != EINTR) FailOpen(Create, FileName, detail::SystemErrorText(errno));
+  }
   TFdGuard Guard(Fd);
 
   struct stat St{};
@@ -88,7 +97,7 @@ TFileStream::TFileStream(const AWString& FileName, uint16_t Mode)
   if (S_ISDIR(St.st_mode)) FailOpen(Create, FileName, detail::SystemErrorText(EISDIR));
   // A file without write bits carries the read-only attribute; root could write it anyway,
   // Windows refuses everyone.
-  if (Writing && S_ISREG(St.st_mode) && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+  if (Writing && !New && S_ISREG(St.st_mode) && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
     FailOpen(Create, FileName, detail::SystemErrorText(EACCES));
 
   if (const int Lock = LockFor(Mode & ShareMask)) {
@@ -96,7 +105,7 @@ TFileStream::TFileStream(const AWString& FileName, uint16_t Mode)
       FailOpen(Create, FileName, u"The file is in use by another process");
     // Other failures (a file system without locks) leave the file unlocked.
   }
-  if (Create && ftruncate(Fd, 0) != 0) FailOpen(Create, FileName, detail::SystemErrorText(errno));
+  if (Create && !New && ftruncate(Fd, 0) != 0) FailOpen(Create, FileName, detail::SystemErrorText(errno));
   FHandle = Guard.Release();
 }
 

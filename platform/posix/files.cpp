@@ -62,10 +62,14 @@ bool FileSetAttr(const AWString& Name, uint32_t Attr) {
   struct stat St{};
   if (!StatOf(Name, St)) return false;
   mode_t Mode = St.st_mode & 07777;
-  if (Attr & faReadOnly)
-    Mode &= ~WriteBits;
-  else if ((Mode & WriteBits) == 0)
-    Mode |= S_IWUSR;
+  // Windows keeps a folder's read-only flag without refusing new files in it; clearing a
+  // folder's write bits would, so folders keep theirs.
+  if (!S_ISDIR(St.st_mode)) {
+    if (Attr & faReadOnly)
+      Mode &= ~WriteBits;
+    else if ((Mode & WriteBits) == 0)
+      Mode |= S_IWUSR;
+  }
   // Hidden, system and archive have no POSIX form and are ignored.
   if (Mode == (St.st_mode & 07777)) return true;
   return chmod(SysName(Name).c_str(), Mode) == 0;

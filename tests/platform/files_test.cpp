@@ -90,6 +90,17 @@ TEST(Files, PosixAttributesMapToModeBitsAndNames) {
   ASSERT_EQ(chmod(Sys.c_str(), 0464), 0);
   EXPECT_EQ(FileGetAttr(Name) & faReadOnly, 0);
 
+  // A folder's read-only flag must not lock its files in or out.
+  ASSERT_TRUE(ForceDirectories(Dir.File(u"sub")));
+  EXPECT_TRUE(FileSetAttr(Dir.File(u"sub"), faDirectory | faReadOnly));
+  ASSERT_EQ(stat(Dir.FileUtf8("sub").c_str(), &St), 0);
+  EXPECT_NE(St.st_mode & S_IWUSR, 0u);
+
+  // Creating a file under a umask without write bits still succeeds: the new file is ours.
+  const mode_t OldMask = umask(0222);
+  EXPECT_NO_THROW(TFileStream(Dir.File(u"masked.bin"), fmCreate).WriteBuffer("x", 1));
+  umask(OldMask);
+
   WriteFileBytes(Dir.File(u".hidden"), "x");
   EXPECT_NE(FileGetAttr(Dir.File(u".hidden")) & faHidden, 0);
   EXPECT_EQ(FileGetAttr(Dir.File(u"m.txt")) & faHidden, 0);
