@@ -147,7 +147,13 @@ int main() {
   std::printf("};\n\n");
 
   std::printf("constexpr TCodePagePair CodePagePairList[] = {\n");
-  for (const TPair& P : Pairs) DumpPair(P);
+  bool SystemPairListed = false;
+  for (const TPair& P : Pairs) {
+    DumpPair(P);
+    SystemPairListed |= GetACP() == P.Ansi && GetOEMCP() == P.Oem;
+  }
   std::printf("};\n");
+  if (!SystemPairListed)
+    std::fprintf(stderr, "system pair %u/%u is not among the pairs dumped\n", GetACP(), GetOEMCP());
   return 0;
 }
