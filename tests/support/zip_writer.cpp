@@ -187,6 +187,11 @@ TZipBuilder& TZipBuilder::AddFolder(const std::string& Name) {
   return Add(std::move(E));
 }
 
+TZipBuilder& TZipBuilder::Reserve(size_t Count) {
+  FEntries.reserve(Count);
+  return *this;
+}
+
 TZipBuilder& TZipBuilder::SetOptions(const TArchiveOptions& Options) {
   FOptions = Options;
   return *this;

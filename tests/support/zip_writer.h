@@ -172,6 +172,8 @@ class TZipBuilder {
   TZipBuilder& AddStored(const std::string& Name, const std::string& Data);
   TZipBuilder& AddDeflated(const std::string& Name, const std::string& Data);
   TZipBuilder& AddFolder(const std::string& Name);  // name should end in "/"; attribute 0x10
+  // Room for Count entries up front: saves regrowing for archives with many thousands.
+  TZipBuilder& Reserve(size_t Count);
 
   // Archive-level settings.
   TZipBuilder& SetOptions(const TArchiveOptions& Options);

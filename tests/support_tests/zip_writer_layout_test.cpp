@@ -378,6 +378,7 @@ TEST(ZipWriterLayout, EachKnobSetsItsField) {
 
 TEST(ZipWriterLayout, SeventyThousandEntriesGetZip64Counts) {
   TZipBuilder B;
+  B.Reserve(70000);
   for (int I = 0; I < 70000; ++I) B.AddStored("f" + std::to_string(I), "");
   const std::string Out = B.Build();
   const TZipLayout& L = B.Layout();

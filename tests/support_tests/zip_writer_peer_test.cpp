@@ -197,6 +197,7 @@ TEST(ZipWriterPeers, SeventyThousandEntriesReadByZipfile) {
   if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
   TTempDir Dir;
   TZipBuilder B;
+  B.Reserve(70000);
   for (int I = 0; I < 70000; ++I) B.AddStored("f" + std::to_string(I), I % 1000 ? "" : "x");
   B.WriteTo(Dir.File(u"many.zip"));
   const std::string Cmd = "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
