@@ -101,7 +101,7 @@ class TAWDirManager {
   bool NeedsStubOffset();
   std::optional<int64_t> FindSignatureForward(int64_t Start, uint32_t Pattern, int64_t ChunkSize,
                                               int64_t MinTail);
-  bool LocalHeaderMatches(int64_t Q, const TAWZipCentralDir& Ref);
+  bool LocalHeaderMatches(int64_t Q, const TDirItem& Ref);
   void RebuildDirectory(bool AfterDamage);
   int64_t FindOldDirectoryStart(int64_t EndPosition);
   void AppendExtraField(std::vector<uint8_t>& Out, const TDirItem& Item) const;

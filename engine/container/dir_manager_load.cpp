@@ -257,17 +257,39 @@ std::optional<int64_t> TAWDirManager::FindSignatureForward(int64_t Start, uint32
   return Scanner.Find(Start, Pattern, MinTail);
 }
 
-bool TAWDirManager::LocalHeaderMatches(int64_t Q, const TAWZipCentralDir& Ref) {
+// Compares sizes by value: a local header whose size fields hold the Zip64 marker carries
+// them in its own Zip64 block, which Zip64 writers do even when the central header needs only
+// one of them.
+bool TAWDirManager::LocalHeaderMatches(int64_t Q, const TDirItem& Ref) {
   uint8_t B[LocalFileHeaderSize];
   if (!ReadAt(Q, B, LocalFileHeaderSize)) return false;
   TByteReader R(B, LocalFileHeaderSize);
   TAWLocalFileHeader H = ReadLocalFileHeader(R);
   if (H.signature != LocalFileHeaderSignature) return false;
-  if (static_cast<int64_t>(H.nameLength) > FCompressedStream->Size() - Q - LocalFileHeaderSize) return false;
+  const int64_t Size = FCompressedStream->Size();
+  if (static_cast<int64_t>(H.nameLength) > Size - Q - LocalFileHeaderSize) return false;
   if (Q == 0) return true;
-  return H.crc32 == Ref.crc32 && H.extractVersion == Ref.extractVersion && H.compMethod == Ref.compMethod &&
-         H.lastModTime == Ref.lastModTime && H.lastModDate == Ref.lastModDate && H.compSize == Ref.compSize &&
-         H.unCompSize == Ref.unCompSize;
+  const TAWZipCentralDir& D = Ref.CentralDir;
+  if (H.crc32 != D.crc32 || H.extractVersion != D.extractVersion || H.compMethod != D.compMethod ||
+      H.lastModTime != D.lastModTime || H.lastModDate != D.lastModDate)
+    return false;
+  int64_t LocalUncomp = H.unCompSize, LocalComp = H.compSize;
+  const int64_t ExtraAt = Q + LocalFileHeaderSize + H.nameLength;
+  if ((H.unCompSize == Zip64Marker32 || H.compSize == Zip64Marker32) && H.extraLength <= Size - ExtraAt) {
+    std::vector<uint8_t> Extra(H.extraLength);
+    ReadAt(ExtraAt, Extra.data(), H.extraLength);
+    TByteReader X(Extra.data(), Extra.size());
+    while (X.Remaining() >= 4) {
+      const uint16_t ID = X.U16();
+      const uint16_t Length = std::min<uint16_t>(X.U16(), static_cast<uint16_t>(X.Remaining()));
+      TByteReader Block(X.Bytes(Length), Length);
+      if (ID != Zip64ExtraID) continue;
+      if (H.unCompSize == Zip64Marker32 && Block.Remaining() >= 8) LocalUncomp = static_cast<int64_t>(Block.U64());
+      if (H.compSize == Zip64Marker32 && Block.Remaining() >= 8) LocalComp = static_cast<int64_t>(Block.U64());
+      break;
+    }
+  }
+  return LocalComp == Ref.CompressedSize() && LocalUncomp == Ref.UncompressedSize();
 }
 
 void TAWDirManager::DetectStubSize(int64_t Pos) {
@@ -277,14 +299,13 @@ void TAWDirManager::DetectStubSize(int64_t Pos) {
   }
   if (CDir.Count() == 0) return;
   const TDirItem& Ref = *CDir.GetItemPtr(0);
-  const TAWZipCentralDir RefHeader = Ref.CentralDir;
   int64_t Start = std::max<int64_t>(Ref.LocalHeaderOffset(), 0);
   const int64_t Size = FCompressedStream->Size();
   TSignatureScanner Scanner(*FCompressedStream, SignatureChunk);
   while (Start < Size) {
     std::optional<int64_t> At = Scanner.Find(Start, LocalFileHeaderSignature, 4);
     if (!At) return;
-    if (LocalHeaderMatches(*At, RefHeader)) {
+    if (LocalHeaderMatches(*At, Ref)) {
       StubSize = *At;
       return;
     }
@@ -302,8 +323,7 @@ bool TAWDirManager::NeedsStubOffset() {
     if (Item.CentralDir.compSize == 0) continue;
     const int64_t Offset = Item.LocalHeaderOffset();
     if (Offset >= StubSize) return false;
-    const TAWZipCentralDir Header = Item.CentralDir;
-    if (LocalHeaderMatches(Offset, Header) && !LocalHeaderMatches(Offset + StubSize, Header)) return false;
+    if (LocalHeaderMatches(Offset, Item) && !LocalHeaderMatches(Offset + StubSize, Item)) return false;
     return true;
   }
   return false;
