@@ -40,8 +40,10 @@ void ToSlashes(AWString& Name) { std::replace(Name.begin(), Name.end(), u'\\', u
 
 // Free bytes on the drive that holds FileName; 0 when the system cannot tell.
 int64_t FreeSpaceFor(const AWString& FileName) {
+  AWString Dir = FileName.empty() ? GetCurrentDir() : ExtractFileDir(ExpandFileName(FileName));
+  // std::filesystem::space may terminate on an empty path with some runtimes.
+  if (Dir.empty()) return 0;
   std::error_code Error;
-  AWString Dir = ExtractFileDir(ExpandFileName(FileName));
   auto Space = std::filesystem::space(std::filesystem::path(ToSystemPath(Dir)), Error);
   if (Error) return 0;
   return static_cast<int64_t>(std::min<uintmax_t>(Space.available, INT64_MAX));
