@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/container/entry_enums.h"  // TAWCryptoAlgorithm, TAWProcessOperation
 #include "engine/container/spanning_mode.h"
 
 namespace arkwell {
@@ -11,22 +12,6 @@ namespace arkwell {
 enum TAWCompressionLevel : uint8_t { clNone, clFastest, clNormal, clMax };
 
 enum TAWCompressionAlgorithm : uint8_t { caZLIB, caBZIP, caPPM };
-
-enum TAWCryptoAlgorithm : uint8_t { caPkzipClassic, caAES_128, caAES_192, caAES_256 };
-
-enum TAWProcessOperation : uint8_t {
-  poAdd,
-  poMove,
-  poDelete,
-  poUpdate,
-  poExtract,
-  poTest,
-  poRename,
-  poChangeAttr,
-  poChangeComment,
-  poMakeSFX,
-  poMerge
-};
 
 enum TAWProgressPhase : uint8_t { ppStart, ppProcess, ppEnd };
 

@@ -2,6 +2,7 @@
 #include "engine/archiver/base_archiver.h"
 
 #include "engine/archiver/aw_exception.h"
+#include "engine/container/dir_manager.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 #include "ui/prompts.h"
@@ -18,7 +19,7 @@ TAWBaseArchiver::TAWBaseArchiver()
   SetCompressionLevel(clFastest);
 }
 
-TAWBaseArchiver::~TAWBaseArchiver() = default;
+TAWBaseArchiver::~TAWBaseArchiver() { CloseArchive(); }
 
 void TAWBaseArchiver::SetCompressionLevel(TAWCompressionLevel Value) {
   static constexpr uint8_t ModeOfLevel[] = {0, 1, 6, 9};

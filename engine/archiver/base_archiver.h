@@ -1,6 +1,6 @@
 // TAWBaseArchiver, the non-visual archive component: its settings, events, replaceable
-// dispatchers and the state of the running operation. TArkwell (arkwell.h) is the concrete
-// class the programs use.
+// dispatchers, the open/close lifecycle and the state of the running operation. TArkwell
+// (arkwell.h) is the concrete class the programs use.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "engine/archiver/archiver_options.h"
 #include "engine/archiver/archiver_types.h"
 #include "engine/archiver/component.h"
+#include "engine/container/dir_manager_host.h"
 #include "platform/aw_types.h"
 
 namespace arkwell {
@@ -21,7 +22,10 @@ class TStream;
 
 using TAWStringList = std::vector<AWString>;
 
-class TAWBaseArchiver : public TComponent {
+// Lifecycle: closed (no stream, no directory manager) -> open (Active) -> updating
+// (BeginUpdate, only while open). OpenArchive always closes first; CloseArchive on a closed
+// archiver releases what a failed open left behind; destruction closes.
+class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
  public:
   TAWBaseArchiver();
   ~TAWBaseArchiver() override;
@@ -50,7 +54,6 @@ class TAWBaseArchiver : public TComponent {
   void SetBaseDir(const AWString& Value) { FBaseDir = Value; }
   const AWString& TempDir() const { return FTempDir; }
   void SetTempDir(const AWString& Value) { FTempDir = Value; }
-  TAWSpanningMode SpanningMode() const { return FSpanningMode; }
   // Refused with a plain Exception while an archive is open.
   void SetSpanningMode(TAWSpanningMode Value);
   TAWSpanningOptions& SpanningOptions() { return *FSpanningOptions; }
@@ -66,13 +69,64 @@ class TAWBaseArchiver : public TComponent {
   const TAWStringList& NoCompressionMasks() const { return FNoCompressionMasks; }
   void SetNoCompressionMasks(const TAWStringList& Value) { FNoCompressionMasks = Value; }
   bool InMemory() const { return FInMemory; }
+  // Switching it on an open archive moves the archive between memory and FileName.
+  void SetInMemory(bool Value);
+
+  // Opening and closing. OpenArchive() opens FileName read/write when it can, read-only
+  // otherwise, and creates it when it does not exist. OpenArchive(Mode) takes a file-mode
+  // word (fmCreate = 0xFF00 creates). OpenArchive(Stream, Create) works on a caller's stream,
+  // which stays the caller's. Only single-volume archives are supported: a spanning mode or a
+  // multi-volume archive is refused with native error 45 (51 for a caller's stream).
+  void OpenArchive();
+  void OpenArchive(uint16_t Mode);
+  void OpenArchive(TStream& Stream, bool Create);
+  void CloseArchive();
+
+  // The update bracket; the commit writes the directory when the archive comment changed.
+  void BeginUpdate();
+  void EndUpdate();
+  void CancelUpdate();
+
+  // The checks other operations run first: native errors 13, 26 and 52.
+  void CheckActive() const;
+  void CheckNotInUpdate() const;
+  void CheckModifiable() const;
+
+  // True for an open archive, or a FileName whose end record is found or whose entries can
+  // be rebuilt from local headers.
+  bool IsValidArchiveFile();
 
   // Public state.
   const TAWVolumeNumberInfo& VolumeNumberInfo() const { return *FVolumeNumberInfo; }
   bool Active() const { return FActive; }
+  // Writing True opens with OpenArchive(), False closes; the current value changes nothing.
+  void SetActive(bool Value);
   bool InUpdate() const { return FUpdateCount > 0; }
-  bool OpenCorruptedArchives() const { return FOpenCorruptedArchives; }
+  // The archive stream's size; the archive must be open.
+  int64_t Size();
+  // The number of entries that are not folders; the archive must be open.
+  int32_t FileCount() const;
+  // FileName exists.
+  bool Exists() const;
+  // The archive comment while open, empty while closed. Writing needs an open, modifiable
+  // archive and rewrites the directory at once unless an update is running.
+  AWByteString Comment() const;
+  void SetComment(const AWByteString& Value);
+  bool OpenCorruptedArchives() const override { return FOpenCorruptedArchives; }
   void SetOpenCorruptedArchives(bool Value) { FOpenCorruptedArchives = Value; }
+
+  // The directory and stream of the open archive (null while closed).
+  TAWDirManager* DirManager() const { return DMHandle.get(); }
+  TStream* CompressedStream() const { return FCompressedStream; }
+
+  // The directory manager's view of this archiver.
+  TAWSpanningMode SpanningMode() const override { return FSpanningMode; }
+  bool OEMFileNames() const override { return FOptions->OEMFileNames(); }
+  AWString StubFileName() const override { return FKelvane; }
+  int32_t CurrentVolumeNumber() const override { return FVolumeNumberInfo->VolumeNumber(); }
+  void MarkFirstVolume() override { FVolumeNumberInfo->SetFirstVolume(true); }
+  TStream* ArchiveStream() const override { return FCompressedStream; }
+  const TComponent* Component() const override { return this; }
 
   // Where the built-in prompts go: the process-wide default unless one is set here. The
   // archiver does not own Prompts; nullptr returns to the default.
@@ -136,6 +190,9 @@ class TAWBaseArchiver : public TComponent {
   // Always turns FileName's "/" into "\" (the caller gets the converted name back).
   virtual void DoExtractFile(AWString& FileName, uint32_t& FileAttr, const AWByteString& Comment);
 
+  // Commits a running update and ends it (FUpdateCount becomes 0).
+  virtual void CommitUpdate();
+
   // State of the running operation, shared with the extraction loop, the entry reader and
   // the block writer.
   AWString FCurrentDir;
@@ -175,9 +232,7 @@ class TAWBaseArchiver : public TComponent {
   // Has no property: nothing assigns it, so volume failures pass unanswered.
   TAWProcessVolumeFailureEvent FOnProcessVolumeFailure;
   bool FUpdated = false;
-  // The code that creates the manager supplies its deleter, so this header does not need the
-  // manager's declaration.
-  std::unique_ptr<TAWDirManager, void (*)(TAWDirManager*)> DMHandle{nullptr, nullptr};
+  std::unique_ptr<TAWDirManager> DMHandle;
   uint16_t FCompressionMethod = 0xFFFF;
   TAWCompressionAlgorithm FCompressionAlgorithm = caZLIB;
   TAWCryptoAlgorithm FAWCryptoAlgorithm = caPkzipClassic;
@@ -188,10 +243,16 @@ class TAWBaseArchiver : public TComponent {
   TStream* FCompressedStream = nullptr;
   std::unique_ptr<TStream> FOwnedStream;
   TZip64Mode FZip64Mode = zmAuto;
+  // The archive comment was changed inside the running update.
+  bool FCommentChanged = false;
 
  private:
   // The volume file a request is about: the archive itself when no name was worked out.
   AWString ExpectedVolumeFileName(const AWString& VolumeFileName) const;
+  // Opens an existing archive file: finds its end record and loads the directory.
+  void OpenExistingFile(uint16_t Mode);
+  // Writes the directory of an archive that has none yet (nothing but an optional stub).
+  void FinishEmptyArchive();
   TAWPrompts* FPrompts = nullptr;
 };
 
