@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/aw_types.h"
 #include "platform/paths.h"
@@ -12,10 +13,9 @@ namespace arkwell::detail {
 
 // wchar_t is 16 bits on Windows: the engine's UTF-16 text is already the system's form.
 inline const wchar_t* WidePtr(const AWString& S) { return reinterpret_cast<const wchar_t*>(S.c_str()); }
-inline std::wstring SysName(const AWString& Name) {
-  const AWString P = ToSystemPath(Name);
-  return std::wstring(P.begin(), P.end());
-}
+// The name as the wide API takes it: "\" separators, and a long absolute path in its
+// "\\?\" form so that deep extraction folders are not cut off at MAX_PATH.
+std::wstring SysName(const AWString& Name);
 inline AWString FromWide(const wchar_t* P, size_t N) {
   return AWString(reinterpret_cast<const char16_t*>(P), N);
 }

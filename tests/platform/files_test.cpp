@@ -144,6 +144,26 @@ TEST(Files, ForceDirectoriesCreatesMissingParents) {
   EXPECT_FALSE(ForceDirectories(u""));
 }
 
+TEST(Files, DeepFoldersPastTheClassicPathLimit) {
+  TTempDir Dir;
+  AWString Deep = Dir.Path();
+  for (int I = 0; I < 12; ++I) Deep += u"folder-with-a-long-name-" + AWString(1, static_cast<char16_t>(u'a' + I)) + u"\\";
+  ASSERT_GT(Deep.size(), 300u);
+  ASSERT_TRUE(ForceDirectories(Deep));
+  const AWString Name = Deep + u"file.txt";
+  {
+    TFileStream S(Name, fmCreate);
+    S.WriteBuffer("deep", 4);
+  }
+  EXPECT_TRUE(FileExists(Name));
+  EXPECT_NE(FileGetDosTime(Name), -1);
+  EXPECT_TRUE(FileRename(Name, Deep + u"renamed.txt"));
+  EXPECT_TRUE(FileDelete(Deep + u"renamed.txt"));
+  // Removed here: the temporary folder's own clean-up may not reach this deep on Windows.
+  for (AWString D = ExcludeTrailingPathDelimiter(Deep); D.size() > Dir.Path().size(); D = ExtractFileDir(D))
+    EXPECT_TRUE(RemoveDir(D)) << Utf16ToUtf8(D);
+}
+
 TEST(Files, DosTimeOfAFileRoundTrips) {
   TTempDir Dir;
   const AWString Name = Dir.File(u"t.txt");
