@@ -35,13 +35,19 @@ std::unique_ptr<TAESCryptoTransform> TAESCryptoTransform::CreateAESEncryption(in
 
 void TAESCryptoTransform::GenerateKey(const AWByteString& Password) {
   FPassword.assign(Password.begin(), Password.end());
-  if (FTransformMode == TCryptoTransformMode::Decryption && !FSaltValue.empty()) {
-    DeriveKeys();
+  if (FTransformMode == TCryptoTransformMode::Decryption) {
+    if (FSaltValue.empty()) FSaltValue = TPBKDF2(Password, FKeyLengthBytes / 2, KeyIterations).GetSaltValue();
+    // A reader derives again as soon as it loads the stored salt, so the keys for this salt
+    // are made only if something needs them first: one derivation per entry, not three.
+    FKeysPending = true;
     return;
   }
-  TPBKDF2 Generator(Password, FKeyLengthBytes / 2, KeyIterations);
-  FSaltValue = Generator.GetSaltValue();
+  FSaltValue = TPBKDF2(Password, FKeyLengthBytes / 2, KeyIterations).GetSaltValue();
   DeriveKeys();
+}
+
+void TAESCryptoTransform::EnsureKeys() {
+  if (FKeysPending) DeriveKeys();
 }
 
 void TAESCryptoTransform::DeriveKeys() {
@@ -54,6 +60,8 @@ void TAESCryptoTransform::DeriveKeys() {
   FEncryptionKey.assign(Derived.begin(), Derived.begin() + KeyBytes);
   FHashKey.assign(Derived.begin() + KeyBytes, Derived.begin() + 2 * KeyBytes);
   FPasswordVerificationValue.assign(Derived.begin() + 2 * KeyBytes, Derived.end());
+  FDerivedVerifier = FPasswordVerificationValue;
+  FKeysPending = false;
 
   FHMAC_Context = std::make_unique<THMACSHA1>(FHashKey.data(), FHashKey.size());
   FCryptor = std::make_unique<TAESBlockCipher>(FEncryptionKey.data(), FEncryptionKey.size());
@@ -69,12 +77,18 @@ bool TAESCryptoTransform::CheckPassword(const AWByteString& Password, const TDir
 
 bool TAESCryptoTransform::CheckPassword(const AWByteString& Password) const {
   if (!FStartBlockLoaded || FPasswordVerificationValue.size() != VerifierSize) return false;
+  // The password the keys were just derived from needs no second derivation.
+  if (!FKeysPending && FDerivedVerifier.size() == VerifierSize && Password.size() == FPassword.size() &&
+      ConstantTimeEqual(Password.data(), FPassword.data(), FPassword.size()))
+    return ConstantTimeEqual(FDerivedVerifier.data(), FPasswordVerificationValue.data(), VerifierSize);
   TPBKDF2 Generator(Password, FSaltValue.data(), static_cast<int32_t>(FSaltValue.size()), KeyIterations);
   const TSecureBytes Derived = Generator.GetKeyBytes(static_cast<int32_t>(2 * FKeyLengthBytes + VerifierSize));
   return ConstantTimeEqual(Derived.data() + 2 * FKeyLengthBytes, FPasswordVerificationValue.data(), VerifierSize);
 }
 
-const uint8_t* TAESCryptoTransform::GetKey() { return FEncryptionKey.empty() ? nullptr : FEncryptionKey.data(); }
+const uint8_t* TAESCryptoTransform::GetKey() {
+  EnsureKeys();
+  return FEncryptionKey.empty() ? nullptr : FEncryptionKey.data(); }
 
 AWByteString TAESCryptoTransform::GetPassword() { return AWByteString(FPassword.begin(), FPassword.end()); }
 
@@ -87,6 +101,8 @@ void TAESCryptoTransform::Reset() {
   FHashKey.clear();
   FEncryptionKey.clear();
   FPasswordVerificationValue.clear();
+  FDerivedVerifier.clear();
+  FKeysPending = false;
   FSaltValue.clear();
   FAuthenticationCode.clear();
   FBatch.clear();
@@ -96,7 +112,8 @@ void TAESCryptoTransform::Reset() {
   FStartBlockLoaded = FEndBlockLoaded = FMacFinished = false;
 }
 
-void TAESCryptoTransform::CheckReady(const char* Operation) const {
+void TAESCryptoTransform::CheckReady(const char* Operation) {
+  EnsureKeys();
   if (!FCryptor || !FHMAC_Context) throw std::logic_error(std::string(Operation) + " before GenerateKey");
 }
 
@@ -159,6 +176,7 @@ int32_t TAESCryptoTransform::EncryptBuffer(const uint8_t* InputBuffer, int32_t I
 }
 
 std::vector<uint8_t> TAESCryptoTransform::GetFileStorageStartBlock() {
+  EnsureKeys();
   std::vector<uint8_t> Block(FSaltValue);
   Block.insert(Block.end(), FPasswordVerificationValue.begin(), FPasswordVerificationValue.end());
   return Block;
@@ -213,6 +231,7 @@ bool TAESCryptoTransform::IsDirItemCorrupted(const TDirItem& Item, uint32_t Crc3
 }
 
 bool TAESCryptoTransform::IsAuthenticationFailed() {
+  EnsureKeys();
   if (!FCryptor || !FHMAC_Context || !FEndBlockLoaded) return true;
   if (!FMacFinished) {
     FHMAC_Context->Final(FMac);

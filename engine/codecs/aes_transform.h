@@ -61,8 +61,9 @@ class TAESCryptoTransform : public TAWCryptoTransform {
 
  private:
   void DeriveKeys();
+  void EnsureKeys();
   void ApplyKeyStream(uint8_t* Data, size_t Count);
-  void CheckReady(const char* Operation) const;
+  void CheckReady(const char* Operation);
 
   std::unique_ptr<TPBKDF2> FKeyGenerator;
   std::unique_ptr<THMACSHA1> FHMAC_Context;
@@ -70,7 +71,9 @@ class TAESCryptoTransform : public TAWCryptoTransform {
   uint16_t FKeyLengthBytes;
   TSecureBytes FHashKey;
   TSecureBytes FEncryptionKey;
-  TSecureBytes FPasswordVerificationValue;
+  TSecureBytes FPasswordVerificationValue;  // after LoadFileStorageStartBlock: the stored one
+  TSecureBytes FDerivedVerifier;            // the one derived with the current salt
+  bool FKeysPending = false;                // GenerateKey stored a password, derivation deferred
   std::vector<uint8_t> FSaltValue;
   std::vector<uint8_t> FAuthenticationCode;
   TSecureBytes FPassword;
