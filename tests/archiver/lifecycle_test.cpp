@@ -129,11 +129,14 @@ TEST(Lifecycle, ReadOnlyFileOpensReadOnlyAndRefusesAnUpdate) {
   A.SetFileName(Name);
   A.OpenArchive();
   const uint16_t Mode = A.OpenMode();
+  const int32_t Native = NativeErrorOf([&] { A.BeginUpdate(); });
   A.CloseArchive();
   FileSetAttr(Name, faArchive);  // let the temporary folder go
   if (Mode == (fmOpenReadWrite | fmShareDenyWrite))
     GTEST_SKIP() << "this account writes to read-only files";
   EXPECT_EQ(Mode, fmOpenRead | fmShareDenyNone);
+  EXPECT_EQ(Native, 32);
+  EXPECT_EQ(test::ReadFileBytes(Name), ThreeFilesTwoFolders());
 }
 
 TEST(Lifecycle, UpdateOnAnArchiveOpenedForReadingIsRefused) {
