@@ -14,6 +14,7 @@ void TAWDirArray::SetCount(int32_t Value) {
     AllocBy = std::min(AllocBy * 2, MaxAllocBy);
     int32_t NewCapacity = std::max(AllocItemCount + AllocBy, Value);
     FItems.resize(static_cast<size_t>(NewCapacity));
+    FItemNamesList.Reserve(NewCapacity);
     AllocItemCount = NewCapacity;
   } else if (Value == 0) {
     FItems.clear();
@@ -47,17 +48,17 @@ void TAWDirArray::SetItem(int32_t Index, const TDirItem& Value) {
   Slot = Value;
 }
 
-void TAWDirArray::SetItemName(int32_t Index, const AWString& Name) {
+void TAWDirArray::SetItemName(int32_t Index, AWString Name) {
   TDirItem& Item = FItems.at(static_cast<size_t>(Index));
   int32_t Found = FItemNamesList.IndexOf(Item.Name);
   AWString Key = AsciiLowerCase(Name);
   if (Found < 0)
-    FItemNamesList.Add(Key);
+    FItemNamesList.Add(std::move(Key));
   else if (Found == Index)
     FItemNamesList.Update(Index, Key);
   else
     throw EAWException(59, nullptr);
-  Item.Name = Name;
+  Item.Name = std::move(Name);
 }
 
 bool TAWDirArray::FileExists(const AWString& FileName, int32_t& ItemNo) {

@@ -26,7 +26,7 @@ class TAWDirArray {
   TDirItem GetItem(int32_t Index) const;  // native error 2 out of range
   PDirItem GetItemPtr(int32_t Index);     // native error 3 out of range
   void SetItem(int32_t Index, const TDirItem& Value);  // natives 1, 58
-  void SetItemName(int32_t Index, const AWString& Name);  // native 59
+  void SetItemName(int32_t Index, AWString Name);  // native 59
   bool FileExists(const AWString& FileName, int32_t& ItemNo);
   void DeleteItem(int32_t Index);  // native 4
   void ClearTags();

@@ -132,7 +132,10 @@ void TAWDirManager::LoadDir() {
   int64_t Start;
   uint32_t Count;
   if (FZip64) {
-    Start = Pos - Zip64CentralDirEnd.centralDirSize;
+    // A size the stream cannot hold (negative, or beyond Pos) leaves Start out of range: the
+    // directory counts as damaged below.
+    const int64_t Size64 = Zip64CentralDirEnd.centralDirSize;
+    Start = (Size64 >= 0 && Size64 <= Pos) ? Pos - Size64 : -1;
     Count = static_cast<uint32_t>(Zip64CentralDirEnd.entriesCentralDir);
   } else {
     Start = Pos - static_cast<int64_t>(CentralDirEnd.centralDirSize);
@@ -185,7 +188,7 @@ void TAWDirManager::ReadCentralDirectory(int64_t Start, int64_t End, uint32_t Co
       Name = DecodeEntryName(std::string(reinterpret_cast<const char*>(N), Item.CentralDir.nameLength),
                              Item.CentralDir.genPurposeFlag);
     }
-    CDir.SetItemName(Index, Name);
+    CDir.SetItemName(Index, std::move(Name));
     const uint16_t ExtraLength = Item.CentralDir.extraLength;
     ParseExtraFields(Index, R.Bytes(ExtraLength), ExtraLength);
     TDirItem& Same = *CDir.GetItemPtr(Index);

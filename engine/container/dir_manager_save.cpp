@@ -33,7 +33,9 @@ void TAWDirManager::ApplyStubOffset() {
     TDirItem& Item = *CDir.GetItemPtr(i);
     TAWZipCentralDir& D = Item.CentralDir;
     if (D.relOffsetLH == Zip64Marker32) {
-      Item.Zip64ExtInfo.relOffsetLH += StubSize;
+      // Wraps like the 32-bit field would instead of overflowing on a hostile value.
+      Item.Zip64ExtInfo.relOffsetLH = static_cast<int64_t>(static_cast<uint64_t>(Item.Zip64ExtInfo.relOffsetLH) +
+                                                           static_cast<uint64_t>(StubSize));
       continue;
     }
     const int64_t Moved = static_cast<int64_t>(D.relOffsetLH) + StubSize;

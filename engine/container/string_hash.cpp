@@ -15,16 +15,23 @@ uint32_t TAWStringHash::HashKey(std::u16string_view Key) const {
   return H;
 }
 
-void TAWStringHash::Add(const AWString& Key, int32_t Value) {
+void TAWStringHash::Reserve(size_t Count, size_t KeyChars) {
+  FItems.reserve(Count);
+  FKeys.reserve(KeyChars);
+}
+
+void TAWStringHash::Add(std::u16string_view Key, int32_t Value) {
   int32_t& Head = FBuckets[static_cast<size_t>(Bucket(Key))];
+  const THashItem It{static_cast<uint32_t>(FKeys.size()), static_cast<uint32_t>(Key.size()), Value, Head};
+  FKeys.insert(FKeys.end(), Key.begin(), Key.end());
   int32_t Index;
   if (FFree >= 0) {
     Index = FFree;
     FFree = FItems[static_cast<size_t>(Index)].Next;
-    FItems[static_cast<size_t>(Index)] = THashItem{Key, Value, Head};
+    FItems[static_cast<size_t>(Index)] = It;
   } else {
     Index = static_cast<int32_t>(FItems.size());
-    FItems.push_back(THashItem{Key, Value, Head});
+    FItems.push_back(It);
   }
   Head = Index;
 }
@@ -32,69 +39,79 @@ void TAWStringHash::Add(const AWString& Key, int32_t Value) {
 void TAWStringHash::Clear() {
   std::fill(FBuckets.begin(), FBuckets.end(), -1);
   FItems.clear();
+  FKeys.clear();
+  FDeadKeyChars = 0;
   FFree = -1;
 }
 
-int32_t TAWStringHash::Find(const AWString& Key, int32_t** Link) {
+int32_t* TAWStringHash::FindLink(std::u16string_view Key, int32_t Value, bool AnyValue) {
   int32_t* L = &FBuckets[static_cast<size_t>(Bucket(Key))];
   while (*L >= 0) {
     THashItem& It = FItems[static_cast<size_t>(*L)];
-    if (It.Key == Key) {
-      *Link = L;
-      return *L;
-    }
+    if ((AnyValue || It.Value == Value) && KeyOf(It) == Key) return L;
     L = &It.Next;
   }
-  return -1;
+  return nullptr;
 }
 
-void TAWStringHash::Unlink(int32_t* Link, int32_t Index) {
+void TAWStringHash::Unlink(int32_t* Link) {
+  const int32_t Index = *Link;
   THashItem& It = FItems[static_cast<size_t>(Index)];
   *Link = It.Next;
-  It.Key.clear();
-  It.Key.shrink_to_fit();
+  FDeadKeyChars += It.KeyLength;
   It.Next = FFree;
+  It.KeyLength = 0;
   FFree = Index;
+  if (FDeadKeyChars > 4096 && FDeadKeyChars > FKeys.size() / 2) CompactKeys();
 }
 
-void TAWStringHash::Remove(const AWString& Key) {
-  int32_t* Link = nullptr;
-  int32_t Index = Find(Key, &Link);
-  if (Index >= 0) Unlink(Link, Index);
-}
-
-void TAWStringHash::RemoveValue(const AWString& Key, int32_t Value) {
-  int32_t* L = &FBuckets[static_cast<size_t>(Bucket(Key))];
-  while (*L >= 0) {
-    THashItem& It = FItems[static_cast<size_t>(*L)];
-    if (It.Value == Value && It.Key == Key) {
-      Unlink(L, *L);
-      return;
-    }
-    L = &It.Next;
+// Drops the characters of removed items from the arena.
+void TAWStringHash::CompactKeys() {
+  std::vector<bool> Free(FItems.size(), false);
+  for (int32_t F = FFree; F >= 0; F = FItems[static_cast<size_t>(F)].Next) Free[static_cast<size_t>(F)] = true;
+  std::vector<char16_t> Keys;
+  Keys.reserve(FKeys.size() - FDeadKeyChars);
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (Free[i]) continue;
+    THashItem& It = FItems[i];
+    const uint32_t At = static_cast<uint32_t>(Keys.size());
+    Keys.insert(Keys.end(), FKeys.begin() + It.KeyAt, FKeys.begin() + It.KeyAt + It.KeyLength);
+    It.KeyAt = At;
   }
+  FKeys = std::move(Keys);
+  FDeadKeyChars = 0;
 }
 
-bool TAWStringHash::Modify(const AWString& Key, int32_t Value) {
-  int32_t* Link = nullptr;
-  int32_t Index = Find(Key, &Link);
-  if (Index < 0) return false;
-  FItems[static_cast<size_t>(Index)].Value = Value;
+void TAWStringHash::Remove(std::u16string_view Key) {
+  if (int32_t* Link = FindLink(Key, 0, true)) Unlink(Link);
+}
+
+void TAWStringHash::RemoveValue(std::u16string_view Key, int32_t Value) {
+  if (int32_t* Link = FindLink(Key, Value, false)) Unlink(Link);
+}
+
+bool TAWStringHash::Modify(std::u16string_view Key, int32_t Value) {
+  int32_t* Link = FindLink(Key, 0, true);
+  if (Link == nullptr) return false;
+  FItems[static_cast<size_t>(*Link)].Value = Value;
   return true;
 }
 
-int32_t TAWStringHash::ValueOf(const AWString& Key) const {
+int32_t TAWStringHash::ValueOf(std::u16string_view Key) const {
   int32_t I = FBuckets[static_cast<size_t>(Bucket(Key))];
   while (I >= 0) {
     const THashItem& It = FItems[static_cast<size_t>(I)];
-    if (It.Key == Key) return It.Value;
+    if (KeyOf(It) == Key) return It.Value;
     I = It.Next;
   }
   return -1;
 }
 
-AWString TAWHashedStringList::KeyOf(std::u16string_view S) const {
-  return FCaseSensitive ? AWString(S) : AsciiLowerCase(S);
+template <typename F>
+auto TAWHashedStringList::WithKey(std::u16string_view S, F&& Fn) const {
+  if (!FCaseSensitive && std::any_of(S.begin(), S.end(), [](char16_t C) { return C >= u'A' && C <= u'Z'; }))
+    return Fn(std::u16string_view(AsciiLowerCase(S)));
+  return Fn(S);
 }
 
 void TAWHashedStringList::SetCaseSensitive(bool Value) {
@@ -104,12 +121,12 @@ void TAWHashedStringList::SetCaseSensitive(bool Value) {
   FNameHashValid = false;
 }
 
-int32_t TAWHashedStringList::Add(const AWString& S) {
+int32_t TAWHashedStringList::Add(AWString S) {
   int32_t Pos = Count();
-  FStrings.push_back(S);
+  FStrings.push_back(std::move(S));
   FNameHashValid = false;
   if (FValueHash && FValueHashValid) {
-    FValueHash->Add(KeyOf(S), Pos);
+    WithKey(FStrings.back(), [&](std::u16string_view K) { FValueHash->Add(K, Pos); });
     // More than five names per bucket: the next lookup builds a table as large as the list.
     if (static_cast<uint64_t>(Count()) > 5ull * FValueHash->Size()) {
       FValueHash.reset();
@@ -124,8 +141,8 @@ void TAWHashedStringList::Update(int32_t Index, const AWString& NewValue) {
   if (FValueHash && FValueHashValid) {
     // Remove this position's own item: with duplicate names the newest item may belong to
     // another position.
-    FValueHash->RemoveValue(KeyOf(Slot), Index);
-    FValueHash->Add(KeyOf(NewValue), Index);
+    WithKey(Slot, [&](std::u16string_view K) { FValueHash->RemoveValue(K, Index); });
+    WithKey(NewValue, [&](std::u16string_view K) { FValueHash->Add(K, Index); });
   }
   Slot = NewValue;
   FNameHashValid = false;
@@ -152,7 +169,13 @@ void TAWHashedStringList::MakeValueHashCurrent() {
     FValueHash = std::make_unique<TAWStringHash>(static_cast<uint32_t>(std::max(Count(), 1000)));
   else
     FValueHash->Clear();
-  for (int32_t i = 0; i < Count(); ++i) FValueHash->Add(KeyOf(FStrings[static_cast<size_t>(i)]), i);
+  // Room for the list's whole capacity, keys sized by the names seen so far.
+  size_t Chars = 0;
+  for (const AWString& S : FStrings) Chars += S.size();
+  const size_t Capacity = std::max(FStrings.capacity(), FStrings.size());
+  FValueHash->Reserve(Capacity, FStrings.empty() ? 0 : Chars / FStrings.size() * Capacity + Capacity);
+  for (int32_t i = 0; i < Count(); ++i)
+    WithKey(FStrings[static_cast<size_t>(i)], [&](std::u16string_view K) { FValueHash->Add(K, i); });
   FValueHashValid = true;
 }
 
@@ -165,19 +188,20 @@ void TAWHashedStringList::MakeNameHashCurrent() {
   for (int32_t i = 0; i < Count(); ++i) {
     const AWString& S = FStrings[static_cast<size_t>(i)];
     size_t Eq = S.find(u'=');
-    if (Eq != AWString::npos) FNameHash->Add(KeyOf(std::u16string_view(S).substr(0, Eq)), i);
+    if (Eq != AWString::npos)
+      WithKey(std::u16string_view(S).substr(0, Eq), [&](std::u16string_view K) { FNameHash->Add(K, i); });
   }
   FNameHashValid = true;
 }
 
-int32_t TAWHashedStringList::IndexOf(const AWString& S) {
+int32_t TAWHashedStringList::IndexOf(std::u16string_view S) {
   MakeValueHashCurrent();
-  return FValueHash->ValueOf(KeyOf(S));
+  return WithKey(S, [&](std::u16string_view K) { return FValueHash->ValueOf(K); });
 }
 
-int32_t TAWHashedStringList::IndexOfName(const AWString& Name) {
+int32_t TAWHashedStringList::IndexOfName(std::u16string_view Name) {
   MakeNameHashCurrent();
-  return FNameHash->ValueOf(KeyOf(Name));
+  return WithKey(Name, [&](std::u16string_view K) { return FNameHash->ValueOf(K); });
 }
 
 }  // namespace arkwell

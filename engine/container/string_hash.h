@@ -20,36 +20,45 @@ class TAWStringHash {
   TAWStringHash(const TAWStringHash&) = delete;
   TAWStringHash& operator=(const TAWStringHash&) = delete;
 
-  void Add(const AWString& Key, int32_t Value);
+  void Add(std::u16string_view Key, int32_t Value);
   void Clear();
   // Unlinks the item that lookups find for Key, if any.
-  void Remove(const AWString& Key);
+  void Remove(std::u16string_view Key);
   // Unlinks the first item in Key's chain that holds both Key and Value.
-  void RemoveValue(const AWString& Key, int32_t Value);
-  bool Modify(const AWString& Key, int32_t Value);
+  void RemoveValue(std::u16string_view Key, int32_t Value);
+  bool Modify(std::u16string_view Key, int32_t Value);
   // The value of the item found for Key, or -1.
-  int32_t ValueOf(const AWString& Key) const;
+  int32_t ValueOf(std::u16string_view Key) const;
   // Number of buckets given at creation.
   uint32_t Size() const { return FSize; }
+  // Room for Count items without reallocating.
+  void Reserve(size_t Count, size_t KeyChars);
 
  protected:
   // h := (h rotated left by 2) xor c over the UTF-16 code units.
   virtual uint32_t HashKey(std::u16string_view Key) const;
 
  private:
+  // Keys live in one character arena (KeyAt, KeyLength) and items in one pool, instead of a
+  // string and an allocation per item: a directory of 200 000 names would otherwise spend
+  // more on the index than on its entries.
   struct THashItem {
-    AWString Key;
+    uint32_t KeyAt;
+    uint32_t KeyLength;
     int32_t Value;
-    int32_t Next;  // index into FItems, -1 ends the chain
+    int32_t Next;  // index into FItems, -1 ends the chain; the free list when unused
   };
 
-  int32_t Find(const AWString& Key, int32_t** Link);
+  std::u16string_view KeyOf(const THashItem& It) const { return {FKeys.data() + It.KeyAt, It.KeyLength}; }
+  int32_t* FindLink(std::u16string_view Key, int32_t Value, bool AnyValue);
   int32_t Bucket(std::u16string_view Key) const { return static_cast<int32_t>(HashKey(Key) % FSize); }
-  void Unlink(int32_t* Link, int32_t Index);
+  void Unlink(int32_t* Link);
+  void CompactKeys();
 
-  // Items live in one pool instead of one allocation each; freed slots are reused.
   std::vector<int32_t> FBuckets;
   std::vector<THashItem> FItems;
+  std::vector<char16_t> FKeys;
+  size_t FDeadKeyChars = 0;  // arena characters of removed items
   int32_t FFree = -1;
   uint32_t FSize;
 };
@@ -62,16 +71,17 @@ class TAWHashedStringList {
   TAWHashedStringList(const TAWHashedStringList&) = delete;
   TAWHashedStringList& operator=(const TAWHashedStringList&) = delete;
 
-  int32_t Add(const AWString& S);
+  int32_t Add(AWString S);
   void Update(int32_t Index, const AWString& NewValue);
   void Delete(int32_t Index);
   void Clear();
-  int32_t IndexOf(const AWString& S);
+  int32_t IndexOf(std::u16string_view S);
   // Position of a string whose part before the first "=" matches Name (the highest such
   // position), or -1.
-  int32_t IndexOfName(const AWString& Name);
+  int32_t IndexOfName(std::u16string_view Name);
 
   int32_t Count() const { return static_cast<int32_t>(FStrings.size()); }
+  void Reserve(int32_t Capacity) { FStrings.reserve(static_cast<size_t>(Capacity)); }
   const AWString& Strings(int32_t Index) const { return FStrings.at(static_cast<size_t>(Index)); }
   bool CaseSensitive() const { return FCaseSensitive; }
   void SetCaseSensitive(bool Value);
@@ -79,7 +89,9 @@ class TAWHashedStringList {
   uint32_t ValueHashSize() const { return FValueHash ? FValueHash->Size() : 0; }
 
  private:
-  AWString KeyOf(std::u16string_view S) const;
+  // Calls F with the key form of S (S itself when folding would not change it).
+  template <typename F>
+  auto WithKey(std::u16string_view S, F&& Fn) const;
   void MakeValueHashCurrent();
   void MakeNameHashCurrent();
 
