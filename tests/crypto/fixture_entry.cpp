@@ -39,14 +39,8 @@ class TCursor {
   size_t FPos;
 };
 
-TFixtureEntry Parse(const std::string& Zip) {
-  const size_t End = Zip.rfind(std::string("PK\x05\x06", 4));
-  if (End == std::string::npos) throw std::runtime_error("no end record");
-  TCursor E(Zip, End + 16);
-  const uint32_t CentralOffset = E.U32();
-
-  TFixtureEntry R;
-  TCursor C(Zip, CentralOffset);
+// Reads the central header at C (leaving C on the next one) and, into R, the entry it names.
+void ParseCentral(const std::string& Zip, TCursor& C, TFixtureEntry& R) {
   if (C.U32() != 0x02014B50) throw std::runtime_error("no central header");
   C.Skip(4);
   R.Flags = C.U16();
@@ -72,7 +66,7 @@ TFixtureEntry Parse(const std::string& Zip) {
       C.Skip(Size);
     }
   }
-  (void)CommentLength;
+  C.Skip(ExtraEnd - C.Pos() + CommentLength);
 
   TCursor L(Zip, LocalOffset);
   if (L.U32() != 0x04034B50) throw std::runtime_error("no local header");
@@ -87,18 +81,48 @@ TFixtureEntry Parse(const std::string& Zip) {
   L.Skip(static_cast<size_t>(LocalName) + LocalExtra);
   if (!L.Has(CompSize)) throw std::runtime_error("entry data cut short");
   R.Data = Zip.substr(L.Pos(), CompSize);
-  return R;
+}
+
+TFixtureEntry Parse(const std::string& Zip, bool FirstEncrypted) {
+  const size_t End = Zip.rfind(std::string("PK\x05\x06", 4));
+  if (End == std::string::npos) throw std::runtime_error("no end record");
+  TCursor E(Zip, End + 10);
+  const uint16_t Count = E.U16();
+  E.Skip(4);
+  TCursor C(Zip, E.U32());
+  for (uint16_t Index = 0; Index < Count; ++Index) {
+    TFixtureEntry R;
+    ParseCentral(Zip, C, R);
+    if (!FirstEncrypted || (R.Flags & 1)) return R;
+  }
+  throw std::runtime_error("no such entry");
 }
 
 }  // namespace
 
 TFixtureEntry ReadFixtureEntry(const std::string& Name) {
   try {
-    return Parse(ReadFixture(Name));
+    return Parse(ReadFixture(Name), false);
   } catch (const std::exception& E) {
     ADD_FAILURE() << Name << ": " << E.what();
     return {};
   }
+}
+
+bool ReadPeerCorpusEntry(const std::string& RelativePath, TFixtureEntry& Entry) {
+  std::string Zip;
+  try {
+    Zip = ReadFileBytes(Utf8ToUtf16(std::string(ARKWELL_PEER_CORPUS) + "/" + RelativePath));
+  } catch (const std::exception&) {
+    return false;
+  }
+  try {
+    Entry = Parse(Zip, true);
+  } catch (const std::exception& E) {
+    ADD_FAILURE() << RelativePath << ": " << E.what();
+    Entry = {};
+  }
+  return true;
 }
 
 std::string FixturePlainText() { return ReadFixture("plain.txt"); }

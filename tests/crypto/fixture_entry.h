@@ -29,6 +29,10 @@ struct TFixtureEntry {
 // with empty Data when the file is missing or malformed.
 TFixtureEntry ReadFixtureEntry(const std::string& Name);
 
+// The first encrypted entry of ../shared/peer-corpus/<RelativePath>; False when the corpus
+// is not there (the caller skips), a test failure when the archive cannot be parsed.
+bool ReadPeerCorpusEntry(const std::string& RelativePath, TFixtureEntry& Entry);
+
 // The fixtures' common plaintext (tests/data/crypto/plain.txt).
 std::string FixturePlainText();
 
