@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace arkwell {
 
@@ -34,7 +35,8 @@ std::unique_ptr<TAESCryptoTransform> TAESCryptoTransform::CreateAESEncryption(in
 }
 
 void TAESCryptoTransform::GenerateKey(const AWByteString& Password) {
-  FPassword.assign(Password.begin(), Password.end());
+  // A fresh buffer: the old one, freed, is wiped whatever the lengths.
+  FPassword = TSecureBytes(Password.begin(), Password.end());
   if (FTransformMode == TCryptoTransformMode::Decryption) {
     if (FSaltValue.empty()) FSaltValue = TPBKDF2(Password, FKeyLengthBytes / 2, KeyIterations).GetSaltValue();
     // A reader derives again as soon as it loads the stored salt, so the keys for this salt
@@ -88,24 +90,25 @@ bool TAESCryptoTransform::CheckPassword(const AWByteString& Password) const {
 
 const uint8_t* TAESCryptoTransform::GetKey() {
   EnsureKeys();
-  return FEncryptionKey.empty() ? nullptr : FEncryptionKey.data(); }
+  return FEncryptionKey.empty() ? nullptr : FEncryptionKey.data();
+}
 
 AWByteString TAESCryptoTransform::GetPassword() { return AWByteString(FPassword.begin(), FPassword.end()); }
 
 // The strength stays: it is a property of the entry, not key material.
 void TAESCryptoTransform::Reset() {
-  FPassword.clear();
+  WipeBytes(FPassword);
   FKeyGenerator.reset();
   FHMAC_Context.reset();
   FCryptor.reset();
-  FHashKey.clear();
-  FEncryptionKey.clear();
-  FPasswordVerificationValue.clear();
-  FDerivedVerifier.clear();
+  WipeBytes(FHashKey);
+  WipeBytes(FEncryptionKey);
+  WipeBytes(FPasswordVerificationValue);
+  WipeBytes(FDerivedVerifier);
+  WipeBytes(FBatch);
   FKeysPending = false;
   FSaltValue.clear();
   FAuthenticationCode.clear();
-  FBatch.clear();
   SecureZero(FKeyStream, sizeof(FKeyStream));
   FKeyStreamUsed = TAESBlockCipher::BlockSize;
   FCounter = 0;
@@ -195,7 +198,7 @@ void TAESCryptoTransform::LoadFileStorageStartBlock(TStream& Stream, int64_t Off
   // A block cut short by the end of the stream fails the verifier check; its bytes are
   // never compared as if they had been read.
   if (Got != static_cast<int64_t>(Block.size())) {
-    FPasswordVerificationValue.clear();
+    WipeBytes(FPasswordVerificationValue);
     return;
   }
   FSaltValue.assign(Block.begin(), Block.begin() + SaltSize);

@@ -35,4 +35,7 @@ struct TWipingAllocator {
 // inside the object itself, out of the allocator's reach.)
 using TSecureBytes = std::vector<uint8_t, TWipingAllocator<uint8_t>>;
 
+// Empties Bytes and gives its whole buffer back, wiped (clear() alone would keep it).
+inline void WipeBytes(TSecureBytes& Bytes) noexcept { TSecureBytes().swap(Bytes); }
+
 }  // namespace arkwell

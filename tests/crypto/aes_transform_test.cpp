@@ -251,6 +251,27 @@ TEST(AESTransform, ExtraBlockRecordsVersionStrengthAndMethod) {
   }
 }
 
+TEST(AESTransform, ResetDropsPasswordAndKeys) {
+  const auto& F = Fixtures[0];
+  const TFixtureEntry E = ReadFixtureEntry(F.File);
+  const TDirItem Item = ItemOf(E);
+  TMemoryStream Stream;
+  auto T = OpenEntry(F, Item, Stream, E.Data, F.Password);
+  ASSERT_TRUE(T->CheckPassword(F.Password));
+  ASSERT_NE(T->GetKey(), nullptr);
+  T->Reset();
+  EXPECT_EQ(T->GetPassword(), "");
+  EXPECT_EQ(T->GetKey(), nullptr);
+  EXPECT_FALSE(T->CheckPassword(F.Password));
+  EXPECT_TRUE(T->IsAuthenticationFailed());
+  // The strength is kept, so the transform can be keyed again for the same entry.
+  EXPECT_EQ(T->GetFileStorageStartBlockSize(), 10);
+  Stream.SetPosition(0);
+  T->GenerateKey(F.Password);
+  T->LoadFileStorageStartBlock(Stream, 0);
+  EXPECT_TRUE(T->CheckPassword(F.Password));
+}
+
 TEST(AESTransform, RefusesOtherStrengthsAndUnkeyedUse) {
   for (int32_t Strength : {0, 64, 127, 512}) EXPECT_THROW(TAESCryptoTransform(Strength, 2, 0), std::invalid_argument);
   TAESCryptoTransform T(128, 2, 0);
