@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/archiver/archive_item.h"
 #include "engine/archiver/archiver_events.h"
 #include "engine/archiver/archiver_options.h"
 #include "engine/archiver/archiver_types.h"
@@ -19,6 +20,8 @@ namespace arkwell {
 class TAWDirManager;
 class TAWPrompts;
 class TStream;
+struct TDirItem;
+struct TEntryReadState;
 
 using TAWStringList = std::vector<AWString>;
 
@@ -95,6 +98,28 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // True for an open archive, or a FileName whose end record is found or whose entries can
   // be rebuilt from local headers.
   bool IsValidArchiveFile();
+
+  // Entry search
+  // Mask-driven: the mask's drive is dropped (unless StorePath keeps drives) and "\" become
+  // "/"; ExclusionMask is used as given. Property-driven: FileMasks, ExclusionMasks and
+  // Options().SearchAttr. FindNext continues after the hit held in F.Handle. No hit: false,
+  // F unchanged. A closed archive has no entries.
+  bool FindFirst(const AWString& FileMask, TAWArchiveItem& F, int32_t SearchAttr,
+                 const AWString& ExclusionMask);
+  bool FindFirst(TAWArchiveItem& F);
+  bool FindNext(TAWArchiveItem& F);
+
+  // Reading entry data
+  // Reads entry Index of the open archive into Dest: decrypts (asking for a password through
+  // DoPassword when needed), decodes and checks size and CRC-32 or the AES code. Failed
+  // checks raise native error 8 unless ExtractCorruptedFiles; a skipped or cancelled entry
+  // raises nothing. Count > 0 reads only up to StartPosition + Count decoded bytes (no
+  // CRC verdict) and leaves Dest positioned at StartPosition within what was written.
+  void ReadEntryData(int32_t Index, TStream& Dest, int32_t Count = 0, int64_t StartPosition = 0);
+  // Whether Password opens the first entry matching FileName (a mask); true for an entry that
+  // is not encrypted. Never prompts and leaves Password() unchanged. Needs an open archive
+  // (native 13); no matching entry raises native 15.
+  bool IsFilePasswordValid(const AWString& FileName, const AWByteString& Password);
 
   // Public state.
   const TAWVolumeNumberInfo& VolumeNumberInfo() const { return *FVolumeNumberInfo; }
@@ -245,6 +270,25 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   TZip64Mode FZip64Mode = zmAuto;
   // The archive comment was changed inside the running update.
   bool FCommentChanged = false;
+
+ protected:
+  // Entry search
+  // Clear every Tagged flag, then tag each hit of the matching FindFirst/FindNext form.
+  void TagFilesByMask(const AWString& FileMask, int32_t SearchAttr, const AWString& ExclusionMask);
+  void TagFilesByProperties();
+  // The index-based lookup of the single-entry operations, falling back to a mask search.
+  bool FindEntryByName(const AWString& Name, int32_t& Index);
+  bool EntryMatchesSearch(int32_t Index, const TAWArchiveItem& F);
+  bool FindNextMatch(TAWArchiveItem& F);
+
+  // Reading entry data
+  virtual bool DecodeEntryData(TStream& Source, TStream& Dest, const TDirItem& Item, int32_t Count,
+                               int64_t StartPosition);
+  bool TransferEntryData(TEntryReadState& State);
+  bool ReadCompressedChunk(TEntryReadState& State, uint8_t* Buffer, int64_t Count);
+  // The password loop: leaves the source on the first encrypted data byte with the
+  // decryption state ready, or sets FSkipFile.
+  void CheckEntryPassword(TEntryReadState& State);
 
  private:
   // The volume file a request is about: the archive itself when no name was worked out.
