@@ -1,0 +1,73 @@
+// TFltkPrompts: each question as a modal FLTK dialog; answers mapped as the engine expects.
+#include "ui/fltk/fltk_prompts.h"
+
+#include "platform/codepage.h"
+#include "platform/text.h"
+#include "ui/fltk/error_box.h"
+#include "ui/fltk/message_dialog.h"
+#include "ui/fltk/password_dialog.h"
+
+namespace arkwell::fltk {
+
+namespace {
+
+template <typename S>
+void Wipe(S& Text) {
+  volatile auto* P = Text.data();
+  for (size_t I = 0; I < Text.size(); ++I) P[I] = 0;
+  Text.clear();
+}
+
+int Ask(const AWString& Title, const AWString& Text, std::vector<AWString> Buttons) {
+  TMessageDialog D;
+  D.Title = Title;
+  D.Text = Text;
+  D.Buttons = std::move(Buttons);
+  return RunMessageDialog(D);
+}
+
+}  // namespace
+
+TOverwriteAnswer TFltkPrompts::ConfirmOverwrite(const AWString& Text) {
+  switch (Ask(FTitle, Text, {u"&Yes", u"&No", u"No to All", u"Yes to &All"})) {
+    case 0: return TOverwriteAnswer::Yes;
+    case 1: return TOverwriteAnswer::No;
+    case 2: return TOverwriteAnswer::NoToAll;
+    case 3: return TOverwriteAnswer::YesToAll;
+    default: return TOverwriteAnswer::Closed;
+  }
+}
+
+std::optional<AWByteString> TFltkPrompts::AskPassword(const AWString& Caption,
+                                                      const AWString& Label) {
+  std::optional<std::string> Typed = RunPasswordDialog(Caption, Label);
+  if (!Typed) return std::nullopt;
+  AWString Text = Utf8ToUtf16(*Typed);
+  Wipe(*Typed);
+  if (Text.size() > MaxPasswordLength) Text.resize(MaxPasswordLength);
+  AWByteString Result = Utf16ToAnsi(Text);
+  Wipe(Text);
+  return Result;
+}
+
+TFailureAnswer TFltkPrompts::ProcessFailure(const AWString& Text, bool AllowRetry) {
+  if (AllowRetry) {
+    switch (Ask(FTitle, Text, {u"&Abort", u"&Retry", u"&Ignore"})) {
+      case 1: return TFailureAnswer::Retry;
+      case 2: return TFailureAnswer::Ignore;
+      default: return TFailureAnswer::Abort;
+    }
+  }
+  return Ask(FTitle, Text, {u"&Abort", u"&Ignore"}) == 1 ? TFailureAnswer::Ignore
+                                                           : TFailureAnswer::Abort;
+}
+
+bool TFltkPrompts::ConfirmVolume(const AWString& Text) {
+  return Ask(FTitle, Text, {u"OK", u"Cancel"}) == 0;
+}
+
+void TFltkPrompts::ShowError(const AWString& Title, const AWString& Message) {
+  ShowErrorBox(Title, Message);
+}
+
+}  // namespace arkwell::fltk
