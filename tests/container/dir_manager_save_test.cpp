@@ -7,6 +7,7 @@
 #include "engine/container/dir_manager.h"
 #include "platform/codepage.h"
 #include "test_host.h"
+#include "tests/support/temp_dir.h"
 
 namespace arkwell {
 namespace {
@@ -304,6 +305,23 @@ TEST(DirManager, CreateWritesTheStub) {
   TAWDirManager D(&M, true, &NoStub);
   EXPECT_TRUE(NoStub.FirstVolumeMarked);
   EXPECT_EQ(D.StubSize, 0);
+
+  // With a stub file: the stream becomes the stub, and the empty directory follows it.
+  test::TTempDir Dir;
+  const std::string StubBytes = "MZ" + std::string(998, '\x01');
+  test::WriteFileBytes(Dir.File(u"stub.exe"), StubBytes);
+  TTestDirHost WithStub;
+  WithStub.StubFile = Dir.File(u"stub.exe");
+  WithStub.Volume = 0;
+  TAWDirManager New(&M, true, &WithStub);
+  EXPECT_EQ(New.StubSize, 1000);
+  EXPECT_EQ(Bytes(M), StubBytes);
+  New.SaveDir(true, nullptr);
+  TAWDirManager Again(&M, false, nullptr);
+  Again.LoadDir();
+  EXPECT_EQ(Again.CDir.Count(), 0);
+  EXPECT_EQ(Again.StubSize, 1000);
+  EXPECT_EQ(Again.CentralDirEnd.offsetStartDir, 1000u);
 }
 
 TEST(SaveDir, MultiVolumeIsRefused) {
