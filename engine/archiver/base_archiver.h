@@ -121,6 +121,29 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // (native 13); no matching entry raises native 15.
   bool IsFilePasswordValid(const AWString& FileName, const AWByteString& Password);
 
+  // Extraction
+  // Writes the selected entries under BaseDir (the current folder when empty): the mask form
+  // tags by FileMask/SearchAttr/ExclusionMask, the other by FileMasks, ExclusionMasks and
+  // Options().SearchAttr. Entry names are confined to the destination folder; an existing
+  // file is replaced only by an entry that decoded and passed its checks. Per-entry failures
+  // go to DoProcessFileFailure; cancel and abort return normally. Needs an open archive
+  // (native 13) outside an update (native 26).
+  void ExtractFiles(const AWString& FileMask, int32_t SearchAttr, const AWString& ExclusionMask);
+  void ExtractFiles();
+  // Decodes and checks the selected entries without writing them anywhere; failures are
+  // reported as for extraction.
+  void TestFiles(const AWString& FileMask, int32_t SearchAttr, const AWString& ExclusionMask);
+  void TestFiles();
+  // The entry named FileName (index lookup, then the name as a mask; native 15 when neither
+  // finds it), decoded into Stream at its position, into Buffer (Count bytes from decoded
+  // offset StartPosition; Count 0 decodes it all, so Buffer must hold the whole entry) or
+  // into Text (UTF-8 when the bytes are valid UTF-8, a leading BOM dropped; else the ANSI
+  // code page). They run without the engine lock.
+  void ExtractToStream(const AWString& FileName, TStream& Stream);
+  void ExtractToBuffer(const AWString& FileName, void* Buffer, int32_t Count,
+                       int64_t StartPosition);
+  void ExtractToString(const AWString& FileName, AWString& Text);
+
   // Public state.
   const TAWVolumeNumberInfo& VolumeNumberInfo() const { return *FVolumeNumberInfo; }
   bool Active() const { return FActive; }
@@ -289,6 +312,15 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // The password loop: leaves the source on the first encrypted data byte with the
   // decryption state ready, or sets FSkipFile.
   void CheckEntryPassword(TEntryReadState& State);
+
+  // Extraction
+  // The per-entry loop of extraction and testing, under the engine lock. ItemNo -1 runs every
+  // tagged entry, another value only that one.
+  void ProcessTaggedEntries(TAWProcessOperation Operation, int32_t ItemNo);
+  // One entry to DestDir (with its trailing separator); Name in "\" form.
+  virtual void ExtractEntry(int32_t Index, const AWString& FileName, const AWString& DestDir);
+  // Decodes entry Index into a TNullStream; folder entries are passed over.
+  void TestEntry(int32_t Index);
 
  private:
   // The volume file a request is about: the archive itself when no name was worked out.

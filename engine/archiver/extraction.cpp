@@ -1,0 +1,261 @@
+// Extraction to files: ExtractFiles, the per-entry loop ProcessTaggedEntries and ExtractEntry.
+#include <memory>
+
+#include "engine/archiver/aw_exception.h"
+#include "engine/archiver/base_archiver.h"
+#include "engine/archiver/safe_entry_path.h"
+#include "engine/container/dir_manager.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/sync.h"
+#include "platform/unix_mode.h"
+
+namespace arkwell {
+
+namespace {
+
+constexpr int32_t NativeCannotCreateFile = 19;
+constexpr int32_t NativeCannotCreateDir = 20;
+// Host system 3 in the high byte of versionMadeBy: the high word of externalAttr holds the
+// Unix mode.
+constexpr uint8_t HostUnix = 3;
+constexpr uint32_t UnixTypeMask = 0170000;
+constexpr uint32_t UnixSymlink = 0120000;
+
+AWString WithBackslashes(AWString Name) {
+  for (char16_t& C : Name)
+    if (C == u'/') C = u'\\';
+  return Name;
+}
+
+// The file being written for one entry: Dest itself, or a temporary file beside it when Dest
+// already exists, so that the old file survives until the new one has passed its checks.
+// Whatever is still open or not committed is removed on every exit.
+class TEntryOutput {
+ public:
+  TEntryOutput(const AWString& Dest, bool Replacing, const TComponent* Owner) : FDest(Dest) {
+    try {
+      if (Replacing) {
+        FPath = CreateTempFileIn(ExtractFilePath(Dest), u"~aw");
+        FFile = std::make_unique<TFileStream>(FPath, fmOpenReadWrite | fmShareExclusive);
+      } else {
+        FPath = Dest;
+        FFile = std::make_unique<TFileStream>(FPath, fmCreate | fmShareExclusive);
+      }
+    } catch (const EStreamError&) {
+      Discard();
+      throw EAWException(NativeCannotCreateFile, {Dest}, Owner);
+    }
+  }
+  ~TEntryOutput() { Discard(); }
+  TEntryOutput(const TEntryOutput&) = delete;
+  TEntryOutput& operator=(const TEntryOutput&) = delete;
+
+  TFileStream& File() { return *FFile; }
+  void Close() { FFile.reset(); }
+
+  // Puts the closed file in its place; false when the old file could not be replaced.
+  bool Commit() {
+    if (FPath != FDest) {
+      // A read-only old file may be replaced (ReplaceReadOnly was checked before).
+      if ((FileGetAttr(FDest) & faReadOnly) != 0) FileSetAttr(FDest, faNormal);
+      if (!FileRename(FPath, FDest)) return false;
+    }
+    FPath.clear();
+    return true;
+  }
+
+  // Closes and deletes the file written so far; an old file is not touched.
+  void Discard() {
+    FFile.reset();
+    if (!FPath.empty()) FileDelete(FPath);
+    FPath.clear();
+  }
+
+ private:
+  AWString FDest;
+  AWString FPath;
+  std::unique_ptr<TFileStream> FFile;
+};
+
+}  // namespace
+
+void TAWBaseArchiver::ExtractFiles(const AWString& FileMask, int32_t SearchAttr,
+                                   const AWString& ExclusionMask) {
+  CheckActive();
+  CheckNotInUpdate();
+  const bool Wild = FileMask.find_first_of(u"*?") != AWString::npos;
+  if (FOptions->Recurse() || Wild || !ExclusionMask.empty() || SearchAttr != DefaultSearchAttr) {
+    TagFilesByMask(FileMask, SearchAttr, ExclusionMask);
+    ProcessTaggedEntries(poExtract, -1);
+    return;
+  }
+  // A plain name: one index lookup; other items' tags stay as they were.
+  TAWArchiveItem F;
+  if (!FindFirst(FileMask, F, SearchAttr, ExclusionMask)) return;
+  DMHandle->CDir.GetItemPtr(F.Handle.ItemNo)->Tagged = true;
+  ProcessTaggedEntries(poExtract, F.Handle.ItemNo);
+}
+
+void TAWBaseArchiver::ExtractFiles() {
+  CheckActive();
+  CheckNotInUpdate();
+  TagFilesByProperties();
+  ProcessTaggedEntries(poExtract, -1);
+}
+
+void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_t ItemNo) {
+  TLockGuard Lock(EngineLock());
+  TAWDirArray& Dir = DMHandle->CDir;
+  const bool Reports = Operation == poExtract || Operation == poTest;
+
+  FProcessedFileNo = 0;
+  FProgressCancel = false;
+  FProgressEnabled = true;
+  if (ItemNo != -1) {
+    FProcessedFileCount = 1;
+  } else {
+    FProcessedFileCount = 0;
+    for (int32_t I = 0; I < Dir.Count(); ++I)
+      if (Dir.GetItemPtr(I)->Tagged) ++FProcessedFileCount;
+  }
+
+  TAWAction Action = fxaIgnore;
+  if (Reports) DoOverallProgress(0, Operation, ppStart, FProgressCancel);
+  if (!FProgressCancel) {
+    int32_t I = ItemNo == -1 ? 0 : ItemNo;
+    while (I < Dir.Count()) {
+      if (!Dir.GetItemPtr(I)->Tagged) {
+        ++I;
+        continue;
+      }
+      Dir.GetItemPtr(I)->Operation = Operation;
+      bool StopAll = false;
+      do {
+        Action = fxaIgnore;
+        // The item is looked up again on each attempt: handlers may not keep pointers, but
+        // nothing here holds one across an event either.
+        const AWString Stored = Dir.GetItemPtr(I)->Name;
+        const AWString Name = WithBackslashes(Stored);
+        try {
+          bool Confirm = true;
+          DoConfirmProcessFile(Name, Operation, Confirm);
+          if (!Confirm) break;
+          if (FCurrentDir.empty()) FCurrentDir = GetCurrentDir();
+          const AWString DestDir =
+              IncludeTrailingPathDelimiter(FBaseDir.empty() ? FCurrentDir : FBaseDir);
+          if (Reports) DoFileProgress(Stored, 0, Operation, ppStart, FProgressCancel);
+          if (FProgressCancel) {
+            StopAll = true;
+            break;
+          }
+          if (Operation == poExtract) {
+            ExtractEntry(I, Name, DestDir);
+          } else if (Operation == poTest) {
+            TestEntry(I);
+          }
+          const bool Saved = FProgressCancel;
+          if (Reports) DoFileProgress(Stored, 100, Operation, ppEnd, FProgressCancel);
+          FProgressCancel = FProgressCancel || Saved;
+          if (FProgressCancel) {
+            StopAll = true;
+            break;
+          }
+          ++FProcessedFileNo;
+        } catch (const EAWException& E) {
+          DoProcessFileFailure(Name, Operation, E.NativeError, E.ErrorCode, E.Message(), Action);
+        }
+      } while (Action == fxaRetry);
+      if (StopAll || Action == fxaAbort || FProgressCancel) break;
+      ++I;
+      if (ItemNo != -1) break;
+    }
+  }
+  if (Reports) {
+    const bool Saved = FProgressCancel;
+    DoOverallProgress(100, Operation, ppEnd, FProgressCancel);
+    FProgressCancel = FProgressCancel || Saved;
+  }
+  if (FProgressCancel || Action == fxaAbort) CancelUpdate();
+}
+
+void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
+                                   const AWString& DestDir) {
+  const TDirItem& Item = *DMHandle->CDir.GetItemPtr(Index);
+  // Nothing can be made of an entry without a name.
+  if (Item.Name.empty()) return;
+  const bool FolderEntry = Item.IsFolder() || Item.Name.back() == u'/';
+  const int32_t EntryTime =
+      static_cast<int32_t>((static_cast<uint32_t>(Item.CentralDir.lastModDate) << 16) |
+                           Item.CentralDir.lastModTime);
+  const uint8_t Host = static_cast<uint8_t>(Item.CentralDir.versionMadeBy >> 8);
+
+  AWString Name = FileName;
+  uint32_t Attr = Item.CentralDir.externalAttr;
+  DoExtractFile(Name, Attr, Item.Comment);
+
+  // Drives, UNC prefixes, leading separators and ".." never take the file out of DestDir.
+  AWString Relative = SafeEntryPath(Name);
+  if (Relative.empty()) return;
+  if (!FOptions->CreateDirs()) {
+    Relative = ExtractFileName(Relative);
+  } else {
+    // A folder entry gets its own folder, also when its name lacks the trailing separator.
+    const AWString Folder =
+        DestDir + (FolderEntry ? Relative : ExtractFilePath(Relative));
+    bool Created = false;
+    try {
+      Created = ForceDirectories(Folder);
+    } catch (const Exception&) {
+      Created = false;
+    }
+    if (!Created) throw EAWException(NativeCannotCreateDir, {Folder}, this);
+  }
+  if (FolderEntry || Relative.empty() || IsPathDelimiter(Relative.back())) return;
+
+  AWString Dest = DestDir + Relative;
+  if (FileExists(Dest)) {
+    if (!FOptions->ReplaceReadOnly()) {
+      int32_t Existing = FileGetAttr(Dest);
+      if (Existing == -1) Existing = faSysFile;
+      if ((Existing & faReadOnly) != 0) return;
+    }
+    switch (FOptions->OverwriteMode()) {
+      case omPrompt: {
+        bool Confirm = false;
+        DoConfirmOverwrite(Name, Dest, Confirm);
+        if (!Confirm) return;
+        break;
+      }
+      case omNever:
+        return;
+      case omIfNewer:
+      case omIfOlder: {
+        const int32_t Age = FileGetDosTime(Dest);
+        if (FOptions->OverwriteMode() == omIfNewer ? Age >= EntryTime : Age <= EntryTime) return;
+        break;
+      }
+      case omAlways:
+        break;
+    }
+  }
+
+  TEntryOutput Output(Dest, FileExists(Dest), this);
+  // A failure leaves through the exception; Output's destructor removes what was written.
+  ReadEntryData(Index, Output.File(), 0, 0);
+  FileSetDosTime(Output.File(), EntryTime);
+  if (FOptions->FlushBuffers() && IsRemovableDrive(Dest)) FlushFileBuffers(Output.File());
+  Output.Close();
+  if (FSkipFile || FProgressCancel) return;  // Output's destructor removes the file
+  if (!Output.Commit()) throw EAWException(NativeCannotCreateFile, {Dest}, this);
+  if (FOptions->SetAttributes()) {
+    FileSetAttr(Dest, Attr);
+    // A symbolic link is written as a plain file holding the link text, with default bits.
+    const uint32_t Mode = Attr >> 16;
+    if (Host == HostUnix && Mode != 0 && (Mode & UnixTypeMask) != UnixSymlink)
+      FileSetUnixMode(Dest, Mode);
+  }
+}
+
+}  // namespace arkwell

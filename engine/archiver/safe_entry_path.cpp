@@ -1,0 +1,69 @@
+// Entry names become relative paths confined to the destination folder.
+#include "engine/archiver/safe_entry_path.h"
+
+#include <vector>
+
+namespace arkwell {
+
+namespace {
+
+bool IsSeparator(char16_t C) { return C == u'\\' || C == u'/'; }
+
+bool IsControl(char16_t C) { return C < 0x20 || C == 0x7F; }
+
+// "C:" in front of a component: a drive, also drive-relative as in "C:name".
+bool StartsWithDrive(const AWString& Component) {
+  if (Component.size() < 2 || Component[1] != u':') return false;
+  const char16_t C = Component[0];
+  return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
+}
+
+// ".", ".." and the like: Windows strips trailing dots and spaces from a component, so
+// "... " or ". ." could end up naming the folder itself or its parent.
+bool IsDotsOnly(const AWString& Component) {
+  for (const char16_t C : Component)
+    if (C != u'.' && C != u' ') return false;
+  return Component.find(u'.') != AWString::npos;
+}
+
+}  // namespace
+
+AWString SafeEntryPath(const AWString& Name) {
+  std::vector<AWString> Parts;
+  AWString Current;
+  for (const char16_t C : Name) {
+    if (IsSeparator(C)) {
+      Parts.push_back(std::move(Current));
+      Current.clear();
+    } else if (!IsControl(C)) {
+      Current.push_back(C);
+    }
+  }
+  const bool FolderEntry = !Name.empty() && IsSeparator(Name.back());
+  Parts.push_back(std::move(Current));
+
+  size_t First = 0;
+  // Two leading separators start a UNC name: its server and share (or "?" / "." and the
+  // next component) are a location, not part of the path inside the archive.
+  if (Name.size() >= 2 && IsSeparator(Name[0]) && IsSeparator(Name[1])) {
+    First = 2;  // the two empty components before the server
+    for (int Skipped = 0; Skipped < 2 && First < Parts.size(); ++First)
+      if (!Parts[First].empty()) ++Skipped;
+  }
+
+  AWString Result;
+  bool Leading = true;
+  for (size_t I = First; I < Parts.size(); ++I) {
+    AWString P = Parts[I];
+    // A drive only counts in front; "C:" deeper down is a name of its own.
+    while (Leading && StartsWithDrive(P)) P.erase(0, 2);
+    if (P.empty() || IsDotsOnly(P)) continue;
+    Leading = false;
+    if (!Result.empty()) Result.push_back(u'\\');
+    Result += P;
+  }
+  if (FolderEntry && !Result.empty()) Result.push_back(u'\\');
+  return Result;
+}
+
+}  // namespace arkwell

@@ -1,0 +1,15 @@
+// POSIX permission bits for extracted files; Windows has none, so the call does nothing there.
+#pragma once
+
+#include <cstdint>
+
+#include "aw_types.h"
+
+namespace arkwell {
+
+// Sets the file's permission bits to Mode's rwx bits for user, group and other, less the
+// process's umask. Set-user-ID, set-group-ID and sticky bits are never set. True on success;
+// always true on Windows, where nothing is changed.
+bool FileSetUnixMode(const AWString& Name, uint32_t Mode);
+
+}  // namespace arkwell
