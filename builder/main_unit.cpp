@@ -1,0 +1,141 @@
+// The builder window's handlers: initial texts, browsing for the archive and the stub, and
+// building the self-extracting file with the archiver.
+#include "builder/main_unit.h"
+
+#include <exception>
+
+#include "platform/exceptions.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace arkwell {
+
+const AWString TfmMain::Caption = u"MakeSFX Vostrel";
+const AWString TfmMain::Label1Caption = u"Elige un  archivo";
+const AWString TfmMain::Label2Caption = u"Kelvane file ";
+const AWString TfmMain::BrowseCaption = u"Explorar...";
+const AWString TfmMain::MakeSFXCaption = u"Hacer SFX";
+const AWString TfmMain::ExitCaption = u"Salir";
+
+namespace {
+
+#ifdef _WIN32
+const char16_t* const ApplicationFilter = u"Application files (*.EXE)|*.EXE";
+const char16_t* const StubDefaultExt = u".EXE";
+#else
+// Programs carry no extension here, so the stub and the target are listed whatever their name.
+const char16_t* const ApplicationFilter = u"Application files (*)|*";
+const char16_t* const StubDefaultExt = u"";
+#endif
+
+constexpr uint32_t OpenOptions = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing;
+constexpr uint32_t SaveOptions = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
+
+}  // namespace
+
+AWString DefaultStubFileName(const AWString& ProgramFolder) {
+#ifdef _WIN32
+  (void)ProgramFolder;
+  return u"Kelvane.exe";
+#else
+  return ProgramFolder + u"kelvane";
+#endif
+}
+
+void ApplyStoredArchiverSettings(TArkwell& Archiver) {
+  Archiver.SetName(u"Archiver");
+  Archiver.SetExtractCorruptedFiles(false);
+  Archiver.SetCompressionLevel(clFastest);
+  Archiver.SetCompressionMode(1);
+  Archiver.SetSpanningMode(smNone);
+  Archiver.SpanningOptions().SetAdvancedNaming(true);
+  Archiver.SpanningOptions().SetFirstVolumeSize(0);
+  Archiver.SpanningOptions().SetVolumeSize(vsAutoDetect);
+  Archiver.SpanningOptions().SetCustomVolumeSize(65536);
+  Archiver.Options().SetShareMode(smShareCompat);
+  Archiver.Options().SetFlushBuffers(true);
+  Archiver.Options().SetOEMFileNames(true);
+  Archiver.SetInMemory(false);
+  Archiver.SetZip64Mode(zmDisabled);
+  Archiver.SetUnicodeFilenames(true);
+  Archiver.SetEncryptionMethod(caPkzipClassic);
+}
+
+AWString SuccessMessage(const AWString& Target) {
+  return u"SFX archivo " + ExtractFileName(Target) + u" creado exitosamente.";
+}
+
+TfmMain::TfmMain(TfmMainView& View, const AWString& ProgramFile) : View(View) {
+  FProgramFolder = ExtractFilePath(ProgramFile);
+  const AWString Name = ExtractFileName(ProgramFile);
+  FApplicationTitle = Name.substr(0, Name.size() - ExtractFileExt(Name).size());
+
+  OpenDialog.Kind = TFileDialogKind::Open;
+  OpenDialog.Title = u"Elegir un archivo ...";
+  OpenDialog.Filter = u"ZIP archives (*.ZIP)|*.ZIP";
+  OpenDialog.DefaultExt = u".ZIP";
+  OpenDialog.Options = OpenOptions;
+
+  OpenDialog1.Kind = TFileDialogKind::Open;
+  OpenDialog1.Title = u"Elige SFX stub file ...";
+  OpenDialog1.Filter = ApplicationFilter;
+  OpenDialog1.DefaultExt = StubDefaultExt;
+  OpenDialog1.Options = OpenOptions;
+
+  SaveDialog1.Kind = TFileDialogKind::Save;
+  SaveDialog1.Title = u"Guarda archivo SFX ";
+  SaveDialog1.Filter = ApplicationFilter;
+  SaveDialog1.DefaultExt = u".FXC";
+  SaveDialog1.Options = SaveOptions;
+
+  ApplyStoredArchiverSettings(Archiver);
+}
+
+void TfmMain::FormCreate() {
+  FSkinDirectory = FProgramFolder + u"Skins" + AWString(1, PathDelim);
+  View.SetArcNameText(u"Origen.zip");
+  OpenDialog1.FileName = DefaultStubFileName(FProgramFolder);
+  View.SetStubNameText(OpenDialog1.FileName);
+  SaveDialog1.InitialDir = FProgramFolder;
+}
+
+void TfmMain::ChooseInto(TFileDialog& Dialog, bool ForArchive) {
+  const AWString Current = ForArchive ? View.ArcNameText() : View.StubNameText();
+  Dialog.InitialDir = ExtractFilePath(Current);
+  if (Dialog.InitialDir.empty()) Dialog.InitialDir = FProgramFolder;
+  if (!View.Execute(Dialog)) return;
+  if (ForArchive)
+    View.SetArcNameText(Dialog.FileName);
+  else
+    View.SetStubNameText(Dialog.FileName);
+}
+
+void TfmMain::bnChooseArchiveClick() { ChooseInto(OpenDialog, true); }
+
+void TfmMain::bnChooseStubClick() { ChooseInto(OpenDialog1, false); }
+
+void TfmMain::bnMakeSFXClick() {
+  Archiver.SetFileName(View.ArcNameText());
+  Archiver.SetKelvane(View.StubNameText());
+  if (!View.Execute(SaveDialog1)) return;
+  // The next save starts where this one ended, as the platform's dialog does.
+  SaveDialog1.InitialDir = ExtractFilePath(SaveDialog1.FileName);
+  Archiver.MakeSFX(SaveDialog1.FileName);
+  View.ShowMessage(FApplicationTitle, SuccessMessage(SaveDialog1.FileName));
+}
+
+void TfmMain::bnExitClick() { View.Close(); }
+
+bool TfmMain::HandleEvent(const std::function<void()>& Handler) {
+  try {
+    Handler();
+    return true;
+  } catch (const Exception& E) {
+    View.ShowError(FApplicationTitle, E.Message());
+  } catch (const std::exception& E) {
+    View.ShowError(FApplicationTitle, Utf8ToUtf16(E.what()));
+  }
+  return false;
+}
+
+}  // namespace arkwell

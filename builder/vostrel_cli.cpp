@@ -1,0 +1,85 @@
+// vostrel ARCHIVE OUTPUT [--stub FILE]: the window's build without the window, with the same
+// archiver settings and the same result line.
+#include "builder/vostrel_cli.h"
+
+#include <exception>
+
+#include "builder/main_unit.h"
+#include "engine/archiver/arkwell.h"
+#include "platform/exceptions.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace arkwell {
+
+namespace {
+
+void PrintUsage(std::ostream& S) {
+  S << "Usage: vostrel ARCHIVE OUTPUT [--stub FILE]\n"
+       "Builds the self-extracting file OUTPUT from the ZIP archive ARCHIVE: a copy of the\n"
+       "stub program followed by the archive, its directory rewritten for the new offsets.\n"
+       "\n"
+       "  --stub FILE   the stub program (default: kelvane beside vostrel)\n"
+       "  -h, --help    show this help\n"
+       "  --version     show the version\n"
+       "\n"
+       "Without arguments the builder window opens.\n"
+       "Exit codes: 0 built, 1 building failed, 2 bad usage.\n";
+}
+
+int UsageError(std::ostream& Err, const std::string& Message) {
+  Err << "vostrel: " << Message << "\n";
+  PrintUsage(Err);
+  return vxUsage;
+}
+
+}  // namespace
+
+int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& ProgramFile,
+                          std::ostream& Out, std::ostream& Err) {
+  std::vector<AWString> Positional;
+  AWString Stub = DefaultStubFileName(ExtractFilePath(ProgramFile));
+  bool OptionsEnded = false;
+  for (size_t I = 0; I < Args.size(); ++I) {
+    const AWString& A = Args[I];
+    if (OptionsEnded || A.empty() || A[0] != u'-' || A == u"-") {
+      Positional.push_back(A);
+    } else if (A == u"--") {
+      OptionsEnded = true;
+    } else if (A == u"-h" || A == u"--help") {
+      PrintUsage(Out);
+      return vxOk;
+    } else if (A == u"--version") {
+      TArkwell Archiver;
+      Out << "vostrel " << Utf16ToUtf8(Archiver.CurrentVersion()) << "\n";
+      return vxOk;
+    } else if (A == u"--stub") {
+      if (I + 1 >= Args.size()) return UsageError(Err, "--stub needs a file name");
+      Stub = Args[++I];
+    } else if (A.rfind(u"--stub=", 0) == 0) {
+      Stub = A.substr(7);
+    } else {
+      return UsageError(Err, "unknown option " + Utf16ToUtf8(A));
+    }
+  }
+  if (Positional.size() != 2)
+    return UsageError(Err, Positional.size() < 2 ? "ARCHIVE and OUTPUT are needed"
+                                                 : "too many arguments");
+
+  try {
+    TArkwell Archiver;
+    ApplyStoredArchiverSettings(Archiver);
+    Archiver.SetFileName(Positional[0]);
+    Archiver.SetKelvane(Stub);
+    Archiver.MakeSFX(Positional[1]);
+    Out << Utf16ToUtf8(SuccessMessage(Positional[1])) << "\n";
+    return vxOk;
+  } catch (const Exception& E) {
+    Err << Utf16ToUtf8(E.Message()) << "\n";
+  } catch (const std::exception& E) {
+    Err << E.what() << "\n";
+  }
+  return vxFailed;
+}
+
+}  // namespace arkwell
