@@ -241,6 +241,18 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // Commits a running update and ends it (FUpdateCount becomes 0).
   virtual void CommitUpdate();
 
+  // Self-extractor assembly.
+  // Writes SFXFileName as the Kelvane stub followed by the archive (the open one, else
+  // FileName), its directory rewritten so that offsets count from the file's first byte. The
+  // file is built beside the target under a temporary name and takes the target's place only
+  // when complete: a failure or a cancel leaves an existing target as it was. A target that
+  // is the archive or the stub itself is refused with EFCreateError.
+  void MakeSFX(const AWString& SFXFileName);
+  // Appends all of InFileStream to OuTAWFileStream in 1 MiB blocks, raising the poMakeSFX
+  // progress events while FProgressEnabled. False when a read ends early or a write falls
+  // short; true when everything was copied or a handler cancelled.
+  bool FastFileAppend(TStream& OuTAWFileStream, TStream& InFileStream, const AWString& FileName);
+
   // State of the running operation, shared with the extraction loop, the entry reader and
   // the block writer.
   AWString FCurrentDir;
