@@ -1,0 +1,160 @@
+// Parsing kelvane's arguments: short and long forms, values inline or separate, conflicts.
+#include "stub/command_line.h"
+
+#include "platform/text.h"
+
+namespace arkwell {
+
+namespace {
+
+struct TOptionSpec {
+  char Short;
+  const char* Long;
+  bool TakesValue;
+};
+
+constexpr TOptionSpec Specs[] = {
+    {'d', "dest", true},      {'o', "overwrite", false}, {'n', "never-overwrite", false},
+    {'p', "password-file", true}, {'a', "archive", true}, {'l', "list", false},
+    {'t', "test", false},     {'q', "quiet", false},     {0, "names", true},
+    {'h', "help", false},     {0, "version", false},
+};
+
+const TOptionSpec* FindShort(char C) {
+  for (const auto& S : Specs)
+    if (S.Short == C) return &S;
+  return nullptr;
+}
+
+const TOptionSpec* FindLong(const std::string& Name) {
+  for (const auto& S : Specs)
+    if (Name == S.Long) return &S;
+  return nullptr;
+}
+
+TKelvaneParse Fail(std::string Error) {
+  TKelvaneParse R;
+  R.Error = std::move(Error);
+  return R;
+}
+
+}  // namespace
+
+TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
+  TKelvaneParse R;
+  TKelvaneOptions& O = R.Options;
+  bool Overwrite = false, Never = false, List = false, Test = false, Help = false,
+       Version = false, PasswordGiven = false, ArchiveGiven = false, NamesGiven = false;
+
+  for (size_t I = 0; I < Args.size(); ++I) {
+    const std::string& Arg = Args[I];
+    if (Arg == "--") {
+      if (I + 1 < Args.size()) return Fail("unexpected argument '" + Args[I + 1] + "'");
+      break;
+    }
+    const TOptionSpec* Spec = nullptr;
+    std::string Value;
+    bool HasInlineValue = false;
+    std::string Shown = Arg;
+    if (Arg.size() > 2 && Arg.compare(0, 2, "--") == 0) {
+      std::string Name = Arg.substr(2);
+      if (size_t Eq = Name.find('='); Eq != std::string::npos) {
+        Value = Name.substr(Eq + 1);
+        Name.resize(Eq);
+        HasInlineValue = true;
+      }
+      Spec = FindLong(Name);
+      Shown = "--" + Name;
+    } else if (Arg.size() == 2 && Arg[0] == '-') {
+      Spec = FindShort(Arg[1]);
+    } else {
+      return Fail("unexpected argument '" + Arg + "' (the archive is given with -a)");
+    }
+    if (!Spec) return Fail("unknown option '" + Shown + "'");
+    if (Spec->TakesValue) {
+      if (!HasInlineValue) {
+        if (I + 1 >= Args.size()) return Fail("option '" + Shown + "' needs a value");
+        Value = Args[++I];
+      }
+      if (Value.empty()) return Fail("option '" + Shown + "' needs a value");
+    } else if (HasInlineValue) {
+      return Fail("option '" + Shown + "' takes no value");
+    }
+
+    const std::string Long = Spec->Long;
+    auto Once = [&](bool& Seen) {
+      if (Seen) return false;
+      Seen = true;
+      return true;
+    };
+    if (Long == "dest") {
+      if (!Once(O.DestGiven)) return Fail("option '" + Shown + "' given twice");
+      O.DestDir = Utf8ToUtf16(Value);
+    } else if (Long == "overwrite") {
+      Overwrite = true;
+    } else if (Long == "never-overwrite") {
+      Never = true;
+    } else if (Long == "password-file") {
+      if (!Once(PasswordGiven)) return Fail("option '" + Shown + "' given twice");
+      O.PasswordFile = Utf8ToUtf16(Value);
+    } else if (Long == "archive") {
+      if (!Once(ArchiveGiven)) return Fail("option '" + Shown + "' given twice");
+      O.Archive = Utf8ToUtf16(Value);
+    } else if (Long == "list") {
+      List = true;
+    } else if (Long == "test") {
+      Test = true;
+    } else if (Long == "quiet") {
+      O.Quiet = true;
+    } else if (Long == "names") {
+      if (!Once(NamesGiven)) return Fail("option '" + Shown + "' given twice");
+      if (Value == "oem") O.OemNames = true;
+      else if (Value == "ansi") O.OemNames = false;
+      else return Fail("--names takes 'oem' or 'ansi', not '" + Value + "'");
+    } else if (Long == "help") {
+      Help = true;
+    } else if (Long == "version") {
+      Version = true;
+    }
+  }
+
+  if (Help) {
+    O.Action = TKelvaneAction::Help;
+  } else if (Version) {
+    O.Action = TKelvaneAction::Version;
+  } else {
+    if (Overwrite && Never) return Fail("-o and -n cannot be used together");
+    if (List && Test) return Fail("-l and -t cannot be used together");
+    if ((List || Test) && (O.DestGiven || Overwrite || Never))
+      return Fail(std::string(List ? "-l" : "-t") + " writes no files: -d, -o and -n do not apply");
+    O.Action = List ? TKelvaneAction::List : Test ? TKelvaneAction::Test : TKelvaneAction::Extract;
+    O.OverwriteMode = Overwrite ? omAlways : Never ? omNever : omPrompt;
+  }
+  R.Ok = true;
+  return R;
+}
+
+std::string KelvaneUsage(const std::string& Program) {
+  return "Usage: " + Program + " [options]\n"
+         "Without options the window asks for a destination folder and extracts the archive\n"
+         "appended to this program. With options it works from the command line:\n"
+         "\n"
+         "  -d, --dest DIR           extract into DIR (created when missing; default: the\n"
+         "                           folder that holds the archive file)\n"
+         "  -o, --overwrite          replace existing files without asking\n"
+         "  -n, --never-overwrite    keep existing files without asking\n"
+         "  -p, --password-file FILE read the password from the first line of FILE\n"
+         "                           (or set KELVANE_PASSWORD); asked for when needed otherwise\n"
+         "  -a, --archive FILE       work on FILE instead of the archive appended to this program\n"
+         "  -l, --list               list the entries\n"
+         "  -t, --test               check every entry's data, writing nothing\n"
+         "  -q, --quiet              print only errors\n"
+         "      --names oem|ansi     names without the UTF-8 flag are OEM (default) or ANSI\n"
+         "  -h, --help               this text\n"
+         "      --version            the program's version\n"
+         "\n"
+         "Exit codes: 0 all good; 1 some entries failed or were skipped; 2 the archive cannot\n"
+         "be opened; 3 bad usage; 4 another error stopped the run.\n";
+}
+
+}  // namespace arkwell

@@ -1,0 +1,48 @@
+// kelvane's command line: options, their checks and the exit codes. Used only when arguments
+// are given; without any the program shows its window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/archiver/archiver_types.h"
+#include "platform/aw_types.h"
+
+namespace arkwell {
+
+// Exit codes of kelvane and of every self-extracting file run with arguments.
+enum TKelvaneExit : int {
+  keOk = 0,            // everything listed, tested or extracted
+  keEntriesFailed = 1, // some entries failed or were skipped (or the run was aborted)
+  keCannotOpen = 2,    // the archive could not be opened or holds no archive
+  keBadUsage = 3,      // unknown option, missing value, conflicting options
+  keOtherError = 4,    // anything else that stopped the run (e.g. an unusable destination)
+};
+
+enum class TKelvaneAction { Extract, List, Test, Help, Version };
+
+struct TKelvaneOptions {
+  TKelvaneAction Action = TKelvaneAction::Extract;
+  AWString DestDir;        // -d; empty: the folder of the archive file
+  bool DestGiven = false;
+  TAWOverwriteMode OverwriteMode = omPrompt;  // -o omAlways, -n omNever
+  AWString PasswordFile;   // -p
+  AWString Archive;        // -a; empty: the program's own file
+  bool Quiet = false;      // -q
+  bool OemNames = true;    // --names oem|ansi
+};
+
+struct TKelvaneParse {
+  bool Ok = false;
+  TKelvaneOptions Options;
+  std::string Error;  // for bad usage: what was wrong, one line
+};
+
+// Args are the arguments after the program name, as UTF-8. "--" ends the options; option
+// values may follow as the next argument or, for long options, after "=".
+TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args);
+
+// The --help text; Program is the name the program was started by.
+std::string KelvaneUsage(const std::string& Program);
+
+}  // namespace arkwell

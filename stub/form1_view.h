@@ -1,0 +1,38 @@
+// What the stub window's logic (TForm1) needs from a window toolkit: the controls it reads
+// and writes, the folder chooser, progress while extracting, and closing. The FLTK view, the
+// terminal view and the tests' fake view implement it.
+#pragma once
+
+#include <optional>
+
+#include "platform/aw_types.h"
+
+namespace arkwell {
+
+class TForm1View {
+ public:
+  virtual ~TForm1View() = default;
+
+  // edPath, the destination folder.
+  virtual AWString PathText() const = 0;
+  virtual void SetPathText(const AWString& Value) = 0;
+  // cboverwrite.
+  virtual bool OverwriteChecked() const = 0;
+  // Where the skin files are read from.
+  virtual void SetSkinFolder(const AWString& Folder) = 0;
+  // The folder chooser titled Title, starting with no folder preselected; nothing on cancel.
+  virtual std::optional<AWString> SelectFolder(const AWString& Title) = 0;
+
+  // An extraction runs between these two calls: the view disables the controls and shows
+  // progress; a close or Esc meanwhile asks TForm1 to cancel instead of closing.
+  virtual void ExtractionStarted() = 0;
+  virtual void ExtractionEnded() = 0;
+  // The entry being extracted and the overall progress (0..100). The view repaints and
+  // handles pending input here.
+  virtual void ShowProgress(const AWString& FileName, double Overall) = 0;
+
+  // Closes the window, which ends the program.
+  virtual void Close() = 0;
+};
+
+}  // namespace arkwell

@@ -1,0 +1,240 @@
+// Command-line runs of kelvane: open the archive, then list, test or extract every entry;
+// per-entry failures are reported and skipped, and decide the exit code.
+#include "stub/kelvane_cli.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/archiver/arkwell.h"
+#include "platform/codepage.h"
+#include "platform/exceptions.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace arkwell {
+
+namespace {
+
+constexpr uint16_t ReadDenyNone = 0x40;
+// Key derivation takes at most this many password bytes.
+constexpr size_t MaxPasswordBytes = 32768;
+// A password file's first line is looked for in this many bytes at most.
+constexpr int64_t MaxPasswordFileRead = MaxPasswordBytes + 2;
+
+template <typename S>
+void Wipe(S& Text) {
+  volatile auto* P = Text.data();
+  for (size_t I = 0; I < Text.size(); ++I) P[I] = 0;
+  Text.clear();
+}
+
+void Print(std::FILE* F, const std::string& Line) {
+  std::fwrite(Line.data(), 1, Line.size(), F);
+  std::fflush(F);
+}
+
+// Entry names as the user reads them on this system.
+std::string ShownName(AWString Name) {
+#ifndef _WIN32
+  for (auto& C : Name)
+    if (C == u'\\') C = u'/';
+#endif
+  return Utf16ToUtf8(Name);
+}
+
+AWByteString PasswordBytes(std::string Line) {
+  while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r')) Line.pop_back();
+  if (!IsValidUtf8(Line)) return Line;
+  AWString Text = Utf8ToUtf16(Line);
+  Wipe(Line);
+  AWByteString Bytes = Utf16ToAnsi(Text);
+  Wipe(Text);
+  return Bytes;
+}
+
+// Passes questions on, and counts the encrypted entries the user chose to skip.
+class TCountingPrompts : public TAWPrompts {
+ public:
+  explicit TCountingPrompts(TAWPrompts& Inner) : FInner(Inner) {}
+  TOverwriteAnswer ConfirmOverwrite(const AWString& Text) override {
+    return FInner.ConfirmOverwrite(Text);
+  }
+  std::optional<AWByteString> AskPassword(const AWString& Caption, const AWString& Label) override {
+    std::optional<AWByteString> P = FInner.AskPassword(Caption, Label);
+    if (!P) ++Skipped;
+    return P;
+  }
+  TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) override {
+    return FInner.ProcessFailure(Text, AllowRetry);
+  }
+  bool ConfirmVolume(const AWString& Text) override { return FInner.ConfirmVolume(Text); }
+  void ShowError(const AWString& Title, const AWString& Message) override {
+    FInner.ShowError(Title, Message);
+  }
+  int Skipped = 0;
+
+ private:
+  TAWPrompts& FInner;
+};
+
+std::string Pad(std::string S, size_t Width) {
+  if (S.size() < Width) S.insert(0, Width - S.size(), ' ');
+  return S;
+}
+
+std::string DosStamp(uint16_t Date, uint16_t Time) {
+  char Buf[32];
+  std::snprintf(Buf, sizeof Buf, "%04u-%02u-%02u %02u:%02u", 1980u + (Date >> 9),
+                (Date >> 5) & 15u, Date & 31u, Time >> 11, (Time >> 5) & 63u);
+  return Buf;
+}
+
+int List(TArkwell& A, std::FILE* Out, bool Quiet) {
+  if (!Quiet) Print(Out, "    Length  Date       Time   Name\n----------  ---------- -----  ----\n");
+  TAWArchiveItem F;
+  int64_t Total = 0;
+  int Count = 0;
+  for (bool Found = A.FindFirst(u"*.*", F, DefaultSearchAttr, u""); Found; Found = A.FindNext(F)) {
+    Print(Out, Pad(std::to_string(F.UncompressedSize), 10) + "  " +
+                   DosStamp(F.LastModFileDate, F.LastModFileTime) + "  " +
+                   ShownName(F.StoredPath + F.FileName) + "\n");
+    Total += F.UncompressedSize;
+    ++Count;
+  }
+  if (!Quiet)
+    Print(Out, "----------                    ----\n" + Pad(std::to_string(Total), 10) +
+                   "                    " + std::to_string(Count) +
+                   (Count == 1 ? " entry\n" : " entries\n"));
+  return keOk;
+}
+
+}  // namespace
+
+std::string KelvaneVersion() { return "kelvane (Arkwell) 0.1.0\n"; }
+
+std::optional<AWByteString> ReadKelvanePassword(const TKelvaneOptions& Options,
+                                                std::string& Error) {
+  Error.clear();
+  std::string Line;
+  if (!Options.PasswordFile.empty()) {
+    try {
+      TFileStream File(Options.PasswordFile, fmOpenRead | fmShareDenyNone);
+      const int64_t Want = std::min<int64_t>(File.Size(), MaxPasswordFileRead);
+      Line.resize(static_cast<size_t>(Want));
+      if (Want > 0) File.ReadBuffer(Line.data(), Want);
+    } catch (const Exception& E) {
+      Error = Utf16ToUtf8(E.Message());
+      return std::nullopt;
+    }
+    if (size_t Nl = Line.find('\n'); Nl != std::string::npos) Line.resize(Nl + 1);
+  } else if (const char* Env = std::getenv("KELVANE_PASSWORD")) {
+    Line = Env;
+  } else {
+    return std::nullopt;
+  }
+  AWByteString Bytes = PasswordBytes(std::move(Line));
+  if (Bytes.size() > MaxPasswordBytes) {
+    Wipe(Bytes);
+    Error = "the password is longer than 32768 bytes";
+    return std::nullopt;
+  }
+  return Bytes;
+}
+
+int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutable,
+                          TAWPrompts& Prompts, std::FILE* Out, std::FILE* Err) {
+  if (O.Action == TKelvaneAction::Help) {
+    Print(Out, KelvaneUsage(Utf16ToUtf8(ExtractFileName(OwnExecutable))));
+    return keOk;
+  }
+  if (O.Action == TKelvaneAction::Version) {
+    Print(Out, KelvaneVersion());
+    return keOk;
+  }
+
+  std::string PasswordError;
+  std::optional<AWByteString> Password = ReadKelvanePassword(O, PasswordError);
+  if (!PasswordError.empty()) {
+    Print(Err, "kelvane: password: " + PasswordError + "\n");
+    return keBadUsage;
+  }
+
+  const AWString ArchiveFile = ExpandFileName(O.Archive.empty() ? OwnExecutable : O.Archive);
+  TCountingPrompts Counting(Prompts);
+  TArkwell A;
+  A.SetPrompts(&Counting);
+  A.SetExtractCorruptedFiles(false);
+  A.Options().SetOEMFileNames(O.OemNames);
+  A.Options().SetShareMode(smShareCompat);
+  if (Password) {
+    A.SetPassword(*Password);
+    Wipe(*Password);
+  }
+
+  int Failed = 0;
+  A.OnProcessFileFailure = [&](TAWBaseArchiver&, const AWString& FileName, TAWProcessOperation,
+                               int32_t, int32_t, const AWString& Message, TAWAction& Action) {
+    Print(Err, "kelvane: " + ShownName(FileName) + ": " + Utf16ToUtf8(Message) + "\n");
+    ++Failed;
+    Action = fxaIgnore;
+  };
+
+  A.SetFileName(ArchiveFile);
+  try {
+    A.OpenArchive(ReadDenyNone);
+  } catch (const Exception& E) {
+    Print(Err, "kelvane: cannot open " + Utf16ToUtf8(ArchiveFile) + ": " +
+                   Utf16ToUtf8(E.Message()) + "\n");
+    return keCannotOpen;
+  }
+  TAWArchiveItem Probe;
+  if (O.Archive.empty() && !A.FindFirst(u"*.*", Probe, DefaultSearchAttr, u"")) {
+    Print(Err, "kelvane: no archive is appended to " + Utf16ToUtf8(ArchiveFile) +
+                   " (use -a FILE to extract another archive)\n");
+    return keCannotOpen;
+  }
+
+  try {
+    switch (O.Action) {
+      case TKelvaneAction::List:
+        return List(A, Out, O.Quiet);
+      case TKelvaneAction::Test: {
+        A.OnFileProgress = [&](TAWBaseArchiver&, const AWString& Name, double,
+                               TAWProcessOperation, TAWProgressPhase Phase, bool&) {
+          if (Phase == ppEnd && !O.Quiet) Print(Out, "OK      " + ShownName(Name) + "\n");
+        };
+        A.TestFiles(u"*.*", DefaultSearchAttr, u"");
+        break;
+      }
+      case TKelvaneAction::Extract: {
+        AWString Dest = O.DestGiven ? O.DestDir : ExtractFilePath(ArchiveFile);
+        A.SetBaseDir(Dest);
+        A.Options().SetOverwriteMode(O.OverwriteMode);
+        A.OnFileProgress = [&](TAWBaseArchiver&, const AWString& Name, double,
+                               TAWProcessOperation, TAWProgressPhase Phase, bool&) {
+          if (Phase == ppStart && !O.Quiet) Print(Out, "  extracting: " + ShownName(Name) + "\n");
+        };
+        A.ExtractFiles(u"*.*", DefaultSearchAttr, u"");
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (const Exception& E) {
+    Print(Err, "kelvane: " + Utf16ToUtf8(E.Message()) + "\n");
+    return keOtherError;
+  }
+
+  const int Skipped = Counting.Skipped;
+  if (Skipped > 0)
+    Print(Err, "kelvane: " + std::to_string(Skipped) +
+                   (Skipped == 1 ? " entry was" : " entries were") +
+                   " skipped for want of a password\n");
+  if (O.Action == TKelvaneAction::Test && !O.Quiet && Failed == 0 && Skipped == 0)
+    Print(Out, "No errors detected in " + Utf16ToUtf8(ArchiveFile) + "\n");
+  return Failed + Skipped > 0 ? keEntriesFailed : keOk;
+}
+
+}  // namespace arkwell

@@ -1,0 +1,127 @@
+// TForm1: the archiver's stored settings, FormCreate, the folder chooser, the extract and exit
+// buttons, and the error box for exceptions that leave a handler.
+#include "stub/umain.h"
+
+#include <exception>
+
+#include "platform/exceptions.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "ui/prompts.h"
+
+namespace arkwell {
+
+namespace {
+
+// Read-only, others may read and write: the running program's own file stays usable.
+constexpr uint16_t ReadDenyNone = 0x40;
+
+// Ends the view's busy state on every exit from the extract handler, exceptions included.
+class TExtractionScope {
+ public:
+  TExtractionScope(TForm1View& View, bool& Flag) : FView(View), FFlag(Flag) {
+    FFlag = true;
+    FView.ExtractionStarted();
+  }
+  ~TExtractionScope() {
+    FFlag = false;
+    FView.ExtractionEnded();
+  }
+  TExtractionScope(const TExtractionScope&) = delete;
+  TExtractionScope& operator=(const TExtractionScope&) = delete;
+
+ private:
+  TForm1View& FView;
+  bool& FFlag;
+};
+
+}  // namespace
+
+TForm1::TForm1(TForm1View& View, AWString ExecutableFile)
+    : FView(View), FExecutableFile(std::move(ExecutableFile)), FArchiver(new TArkwell) {
+  TArkwell& A = *FArchiver;
+  A.SetName(u"Archiver");
+  A.SetExtractCorruptedFiles(false);
+  A.SetCompressionLevel(clFastest);
+  A.SetCompressionMode(1);
+  A.SetSpanningMode(smNone);
+  A.SpanningOptions().SetAdvancedNaming(true);
+  A.SpanningOptions().SetFirstVolumeSize(0);
+  A.SpanningOptions().SetVolumeSize(vsAutoDetect);
+  A.SpanningOptions().SetCustomVolumeSize(65536);
+  A.Options().SetShareMode(smShareCompat);
+  A.Options().SetFlushBuffers(true);
+  A.Options().SetOEMFileNames(true);
+  A.SetInMemory(false);
+  A.SetZip64Mode(zmDisabled);
+  A.SetUnicodeFilenames(true);
+  A.SetEncryptionMethod(caPkzipClassic);
+
+  // Progress reaches the window so that it repaints, shows the current entry and can be
+  // cancelled; the questions stay the engine's own.
+  A.OnFileProgress = [this](TAWBaseArchiver&, const AWString& FileName, double,
+                            TAWProcessOperation, TAWProgressPhase Phase, bool& Cancel) {
+    FileProgress(FileName, Phase, Cancel);
+  };
+  A.OnOverallProgress = [this](TAWBaseArchiver&, double Progress, TAWProcessOperation,
+                               TAWProgressPhase, bool& Cancel) {
+    OverallProgress(Progress, Cancel);
+  };
+}
+
+void TForm1::FormCreate() {
+  const AWString Folder = IncludeTrailingPathDelimiter(ExtractFilePath(FExecutableFile));
+  FView.SetSkinFolder(IncludeTrailingPathDelimiter(Folder + u"Skins"));
+  FView.SetPathText(Folder);
+}
+
+void TForm1::bnSelectDestPathClick() {
+  if (std::optional<AWString> Folder = FView.SelectFolder(SelectDestPathTitle))
+    FView.SetPathText(*Folder);
+}
+
+void TForm1::bnExtractClick() {
+  bAll = false;
+  FArchiver->Options().SetOverwriteMode(FView.OverwriteChecked() ? omAlways : omPrompt);
+  FArchiver->SetFileName(FExecutableFile);
+  FArchiver->SetBaseDir(FView.PathText());
+  {
+    FCancelRequested = false;
+    FCurrentEntry.clear();
+    TExtractionScope Scope(FView, FExtracting);
+    FArchiver->OpenArchive(ReadDenyNone);
+    FArchiver->ExtractFiles(u"*.*", DefaultSearchAttr, u"");
+  }
+  FArchiver->CloseArchive();
+  FView.Close();
+}
+
+void TForm1::bnExitClick() {
+  if (FExtracting) {
+    RequestCancel();
+    return;
+  }
+  FView.Close();
+}
+
+void TForm1::Run(void (TForm1::*Handler)()) {
+  try {
+    (this->*Handler)();
+  } catch (const Exception& E) {
+    FArchiver->Prompts().ShowError(StubApplicationTitle, E.Message());
+  } catch (const std::exception& E) {
+    FArchiver->Prompts().ShowError(StubApplicationTitle, Utf8ToUtf16(E.what()));
+  }
+}
+
+void TForm1::FileProgress(const AWString& FileName, TAWProgressPhase Phase, bool& Cancel) {
+  if (Phase == ppStart) FCurrentEntry = FileName;
+  Cancel = FCancelRequested;
+}
+
+void TForm1::OverallProgress(double Progress, bool& Cancel) {
+  FView.ShowProgress(FCurrentEntry, Progress);
+  Cancel = FCancelRequested;
+}
+
+}  // namespace arkwell

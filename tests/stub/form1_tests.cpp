@@ -1,0 +1,275 @@
+// TForm1 driven through a fake view: initial texts, the folder chooser, the extract button's
+// overwrite modes, errors that leave the window open, progress and cancel.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "stub/umain.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
+#include "tests/stub/fake_form1_view.h"
+#include "ui/scripted_prompts.h"
+
+namespace arkwell::test {
+namespace {
+
+// Bytes standing in for the program image: no "PK" anywhere, as a real stub would have.
+std::string StubImage() { return "MZ" + std::string(1000, '\x90') + "stub image end"; }
+
+// A self-extracting file: the stub image followed by an archive whose offsets count from the
+// file's first byte.
+AWString WriteSfx(const TTempDir& Dir, TZipBuilder& Zip) {
+  Zip.SetPrefix(StubImage(), true);
+  const AWString Exe = Dir.File(u"setup.fxc");
+  Zip.WriteTo(Exe);
+  return Exe;
+}
+
+// A stored entry big enough for the reader to report progress in several blocks.
+std::string BigData() {
+  std::string S(3 * 1024 * 1024 + 17, '\0');
+  uint32_t X = 12345;
+  for (auto& C : S) {
+    X = X * 1103515245u + 12345u;
+    C = static_cast<char>(X >> 24);
+  }
+  return S;
+}
+
+// GCC 12 takes the answer variant's (inactive) password string for uninitialised here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+void PushAnswer(TScriptedPrompts& Prompts, TOverwriteAnswer Answer) { Prompts.Push(Answer); }
+#pragma GCC diagnostic pop
+
+struct TFormFixture {
+  TTempDir Dir;
+  TFakeForm1View View;
+  TScriptedPrompts Prompts;
+  std::unique_ptr<TForm1> Form;
+
+  void Create(const AWString& Exe) {
+    Form = std::make_unique<TForm1>(View, Exe);
+    Form->Archiver().SetPrompts(&Prompts);
+    Form->Run(&TForm1::FormCreate);
+  }
+  AWString Out() const { return Dir.File(u"out"); }
+  AWString OutFile(const AWString& Name) const { return IncludeTrailingPathDelimiter(Out()) + Name; }
+};
+
+TEST(Form1, FormCreateFillsDestinationAndSkinFolderFromExecutable) {
+  TFormFixture F;
+  const AWString Exe = F.Dir.File(u"setup.fxc");
+  F.Create(Exe);
+  EXPECT_EQ(F.View.Path, F.Dir.Path());  // the folder, with its trailing delimiter
+  EXPECT_EQ(F.View.SkinFolder, F.Dir.Path() + u"Skins" + PathDelim);
+  EXPECT_FALSE(F.View.Overwrite);
+  EXPECT_EQ(F.Form->Archiver().Options().OverwriteMode(), omAlways);
+  EXPECT_EQ(F.View.Closed, 0);
+  EXPECT_TRUE(F.Prompts.Questions().empty());
+}
+
+TEST(Form1, StoredArchiverSettings) {
+  TFormFixture F;
+  F.Create(F.Dir.File(u"setup.fxc"));
+  TArkwell& A = F.Form->Archiver();
+  EXPECT_EQ(A.Name(), u"Archiver");
+  EXPECT_FALSE(A.ExtractCorruptedFiles());
+  EXPECT_TRUE(A.OpenCorruptedArchives());
+  EXPECT_EQ(A.CompressionLevel(), clFastest);
+  EXPECT_EQ(A.CompressionMode(), 1);
+  EXPECT_EQ(A.Options().ShareMode(), smShareCompat);
+  EXPECT_TRUE(A.Options().OEMFileNames());
+  EXPECT_TRUE(A.Options().Recurse());
+  EXPECT_TRUE(A.Options().CreateDirs());
+  EXPECT_TRUE(A.Options().ReplaceReadOnly());
+  EXPECT_EQ(A.Zip64Mode(), zmDisabled);
+  EXPECT_TRUE(A.UnicodeFilenames());
+  EXPECT_EQ(A.EncryptionMethod(), caPkzipClassic);
+  EXPECT_TRUE(A.SpanningOptions().AdvancedNaming());
+  EXPECT_EQ(A.SpanningOptions().CustomVolumeSize(), 65536);
+}
+
+TEST(Form1, FolderChooserStartsEmptyAndOnlyAConfirmedFolderChangesThePath) {
+  struct Case {
+    std::optional<AWString> Answer;
+    AWString Expected;
+  };
+  const Case Cases[] = {
+      {AWString(u"/home/user/Destino"), u"/home/user/Destino"},
+      {std::nullopt, u"keep me"},
+  };
+  for (const auto& C : Cases) {
+    TFormFixture F;
+    F.Create(F.Dir.File(u"setup.fxc"));
+    F.View.Path = u"keep me";
+    F.View.FolderAnswer = C.Answer;
+    F.Form->Run(&TForm1::bnSelectDestPathClick);
+    ASSERT_EQ(F.View.FolderDialogTitles.size(), 1u);
+    EXPECT_EQ(F.View.FolderDialogTitles[0], u"Seleccionar folder destino ...");
+    EXPECT_EQ(F.View.Path, C.Expected);
+    EXPECT_EQ(F.View.Closed, 0);
+  }
+}
+
+TEST(Form1, ExtractIntoMissingFolderThenEnds) {
+  TFormFixture F;
+  TZipBuilder Zip;
+  Zip.AddFolder("docs/").AddDeflated("docs/a.txt", "alpha alpha alpha").AddStored("b.txt", "beta");
+  F.Create(WriteSfx(F.Dir, Zip));
+  F.View.Path = F.Out();  // no trailing delimiter, and the folder does not exist yet
+  F.Form->Run(&TForm1::bnExtractClick);
+
+  EXPECT_EQ(ReadFileBytes(F.OutFile(u"docs/a.txt")), "alpha alpha alpha");
+  EXPECT_EQ(ReadFileBytes(F.OutFile(u"b.txt")), "beta");
+  EXPECT_TRUE(F.Prompts.Questions().empty());
+  EXPECT_EQ(F.Form->Archiver().FileName(), F.Dir.File(u"setup.fxc"));
+  EXPECT_EQ(F.Form->Archiver().BaseDir(), F.Out());
+  EXPECT_FALSE(F.Form->Archiver().Active());
+  EXPECT_EQ(F.View.Started, 1);
+  EXPECT_EQ(F.View.Ended, 1);
+  EXPECT_EQ(F.View.Closed, 1);
+  ASSERT_FALSE(F.View.Progress.empty());
+  EXPECT_DOUBLE_EQ(F.View.Progress.back().Overall, 100.0);
+}
+
+// The check box picks omAlways; otherwise every existing file is asked about, and the to-All
+// answers hold for the rest of the run.
+TEST(Form1, ExtractButtonOverwriteModes) {
+  struct Case {
+    const char* What;
+    bool Checked;
+    std::vector<TOverwriteAnswer> Answers;
+    std::string ExpectA, ExpectB;
+    TAWOverwriteMode ModeAfter;
+  };
+  const Case Cases[] = {
+      {"ticked: replaced without a question", true, {}, "new a", "new b", omAlways},
+      {"Yes then No", false, {TOverwriteAnswer::Yes, TOverwriteAnswer::No}, "new a", "old b",
+       omPrompt},
+      {"Yes to All", false, {TOverwriteAnswer::YesToAll}, "new a", "new b", omAlways},
+      {"No to All", false, {TOverwriteAnswer::NoToAll}, "old a", "old b", omNever},
+      {"closed counts as No", false, {TOverwriteAnswer::Closed, TOverwriteAnswer::Yes}, "old a",
+       "new b", omPrompt},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TFormFixture F;
+    TZipBuilder Zip;
+    Zip.AddStored("a.txt", "new a").AddStored("b.txt", "new b");
+    F.Create(WriteSfx(F.Dir, Zip));
+    ASSERT_TRUE(ForceDirectories(F.Out()));
+    WriteFileBytes(F.OutFile(u"a.txt"), "old a");
+    WriteFileBytes(F.OutFile(u"b.txt"), "old b");
+    for (auto A : C.Answers) PushAnswer(F.Prompts, A);
+    F.View.Path = F.Out();
+    F.View.Overwrite = C.Checked;
+    F.Form->Run(&TForm1::bnExtractClick);
+
+    EXPECT_EQ(F.Prompts.Remaining(), 0u);
+    EXPECT_EQ(F.Prompts.Questions().size(), C.Answers.size());
+    if (!F.Prompts.Questions().empty()) {
+      const TPromptQuestion& Q = F.Prompts.Questions()[0];
+      EXPECT_EQ(Q.Kind, TPromptKind::Overwrite);
+      // The existing file first, the entry second.
+      EXPECT_EQ(Q.Text.rfind(u"Overwrite file \"" + F.Out(), 0), 0u);
+      EXPECT_NE(Q.Text.find(u"a.txt\" with \"a.txt\""), AWString::npos);
+    }
+    EXPECT_EQ(ReadFileBytes(F.OutFile(u"a.txt")), C.ExpectA);
+    EXPECT_EQ(ReadFileBytes(F.OutFile(u"b.txt")), C.ExpectB);
+    EXPECT_EQ(F.Form->Archiver().Options().OverwriteMode(), C.ModeAfter);
+    EXPECT_FALSE(F.Form->bAll);
+    EXPECT_EQ(F.View.Closed, 1);
+  }
+}
+
+// An exception that leaves the handler is shown under the application title and the window
+// stays usable: the exit button still ends the program.
+TEST(Form1, ErrorBoxForAnExecutableWithoutArchiveKeepsWindowOpen) {
+  TFormFixture F;
+  const AWString Exe = F.Dir.File(u"kelvane");
+  WriteFileBytes(Exe, StubImage());
+  F.Create(Exe);
+  F.View.Path = F.Out();
+  F.Form->Run(&TForm1::bnExtractClick);
+
+  ASSERT_EQ(F.Prompts.Questions().size(), 1u);
+  const TPromptQuestion& Q = F.Prompts.Questions()[0];
+  EXPECT_EQ(Q.Kind, TPromptKind::Error);
+  EXPECT_EQ(Q.Label, u"Vostrel");
+  // The directory loader raises it, so no component name comes first.
+  EXPECT_EQ(Q.Text, u"Invalid archive file. - Native error: 00035");
+  EXPECT_EQ(F.View.Closed, 0);
+  EXPECT_EQ(F.View.Started, 1);
+  EXPECT_EQ(F.View.Ended, 1);
+  EXPECT_FALSE(F.Form->Extracting());
+  EXPECT_FALSE(DirectoryExists(F.Out()));
+
+  F.Form->Run(&TForm1::bnExitClick);
+  EXPECT_EQ(F.View.Closed, 1);
+}
+
+TEST(Form1, ErrorBoxForAMissingExecutableNamesTheArchiver) {
+  TFormFixture F;
+  const AWString Exe = F.Dir.File(u"gone.fxc");
+  F.Create(Exe);
+  F.View.Path = F.Out();
+  F.Form->Run(&TForm1::bnExtractClick);
+  ASSERT_EQ(F.Prompts.Questions().size(), 1u);
+  const TPromptQuestion& Q = F.Prompts.Questions()[0];
+  EXPECT_EQ(Q.Kind, TPromptKind::Error);
+  EXPECT_EQ(Q.Label, u"Vostrel");
+  EXPECT_EQ(Q.Text, u"Archiver: File \"" + Exe + u"\" not found - Native error: 00012");
+  EXPECT_EQ(F.View.Closed, 0);
+  EXPECT_FALSE(F.Form->Extracting());
+}
+
+// Closing the window or Esc during the run stops it: the entry being written is removed,
+// entries already extracted stay, later ones are not touched, and the program ends.
+TEST(Form1, CancelDuringExtraction) {
+  struct Case {
+    const char* What;
+    bool InsideData;  // cancel while big.bin's data is being written, else as it starts
+  };
+  const Case Cases[] = {{"as the entry starts", false}, {"inside the entry's data", true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TFormFixture F;
+    TZipBuilder Zip;
+    Zip.AddStored("first.txt", "first").AddStored("big.bin", BigData()).AddStored("last.txt", "z");
+    F.Create(WriteSfx(F.Dir, Zip));
+    F.View.Path = F.Out();
+    double StartOverall = -1;
+    F.View.OnProgress = [&](const AWString& Name, double Overall) {
+      if (Name != u"big.bin") return;
+      if (StartOverall < 0) {
+        StartOverall = Overall;
+        if (!C.InsideData) F.Form->RequestCancel();
+      } else if (C.InsideData && Overall > StartOverall) {
+        F.Form->RequestCancel();
+      }
+    };
+    F.Form->Run(&TForm1::bnExtractClick);
+
+    EXPECT_TRUE(F.Prompts.Questions().empty());
+    EXPECT_EQ(ReadFileBytes(F.OutFile(u"first.txt")), "first");
+    EXPECT_FALSE(FileExists(F.OutFile(u"big.bin")));
+    EXPECT_FALSE(FileExists(F.OutFile(u"last.txt")));
+    EXPECT_FALSE(F.Form->Archiver().Active());
+    EXPECT_EQ(F.View.Closed, 1);
+  }
+}
+
+TEST(Form1, ExitButtonEndsTheProgram) {
+  TFormFixture F;
+  F.Create(F.Dir.File(u"setup.fxc"));
+  F.Form->Run(&TForm1::bnExitClick);
+  EXPECT_EQ(F.View.Closed, 1);
+  EXPECT_TRUE(F.Prompts.Questions().empty());
+}
+
+}  // namespace
+}  // namespace arkwell::test
