@@ -18,6 +18,52 @@ namespace {
 
 constexpr int32_t NativeFileNotFound = 15;
 
+// Receives an entry's decoded bytes in order and keeps those of [Start, Start + Count) in the
+// caller's buffer; nothing outside it is ever written there. Once the window is full it asks
+// the reader to stop, as a cancel does, so that the rest is not decoded.
+class TWindowStream : public TStream {
+ public:
+  TWindowStream(uint8_t* Buffer, int64_t Start, int64_t Count, bool StopWhenFilled,
+                bool& StopFlag)
+      : FBuffer(Buffer), FStart(Start), FEnd(Start + Count), FStopWhenFilled(StopWhenFilled),
+        FStop(StopFlag) {}
+
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* Data, int64_t Count) override {
+    if (Count <= 0) return 0;
+    const int64_t From = std::max(FStart, FPosition);
+    const int64_t To = std::min(FEnd, FPosition + Count);
+    if (From < To) {
+      std::memcpy(FBuffer + (From - FStart), static_cast<const uint8_t*>(Data) + (From - FPosition),
+                  static_cast<size_t>(To - From));
+    }
+    FPosition += Count;
+    if (FStopWhenFilled && FPosition >= FEnd && !Filled) {
+      Filled = true;
+      FStop = true;
+    }
+    return Count;
+  }
+  // Only the block writer's retry moves the position, back to where its block began.
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    if (Origin == TSeekOrigin::soBeginning) FPosition = Offset;
+    else if (Origin == TSeekOrigin::soCurrent) FPosition += Offset;
+    return FPosition;
+  }
+  void SetSize(int64_t) override {}
+  int64_t Size() override { return FPosition; }
+
+  bool Filled = false;  // the window was reached in full and the stop requested
+
+ private:
+  uint8_t* FBuffer;
+  int64_t FStart;
+  int64_t FEnd;
+  bool FStopWhenFilled;
+  bool& FStop;
+  int64_t FPosition = 0;
+};
+
 }  // namespace
 
 // Each of these reads one entry outside the extraction loop; a cancel left over from an
@@ -38,25 +84,18 @@ void TAWBaseArchiver::ExtractToBuffer(const AWString& FileName, void* Buffer, in
     throw Exception(u"ExtractToBuffer: Count and StartPosition must not be negative");
   int32_t Index = -1;
   if (!FindEntryByName(FileName, Index)) throw EAWException(NativeFileNotFound, {FileName}, this);
+  // Count 0: the caller sized Buffer by the entry's size, so never more than that is copied,
+  // even when corrupted data decodes to more.
   const int64_t Size = DMHandle->CDir.GetItemPtr(Index)->UncompressedSize();
+  const int64_t Wanted = Count == 0 ? Size : Count;
+  if (Count != 0 && StartPosition >= Size) return;
   FProgressCancel = false;
-  TMemoryStream Decoded;
-  ReadEntryData(Index, Decoded, Count, StartPosition);
-  int64_t From = 0;
-  int64_t Wanted = 0;
-  if (Count == 0) {
-    // The caller sized Buffer by the entry's size: never copy more, even when corrupted data
-    // decoded to more.
-    Wanted = std::min(Decoded.Size(), Size);
-  } else {
-    // The reader leaves the stream on StartPosition within what it kept; an entry that ends
-    // before StartPosition gives nothing.
-    if (StartPosition >= Size) return;
-    From = StartPosition > 0 ? Decoded.Position() : 0;
-    Wanted = std::min<int64_t>(Count, Decoded.Size() - From);
-  }
-  if (Wanted <= 0) return;
-  std::memcpy(Buffer, Decoded.Memory() + From, static_cast<size_t>(Wanted));
+  // Count 0 decodes and checks the whole entry; a range stops once it is filled, without a
+  // verdict on the rest (a range that reaches the entry's end gets the full check).
+  TWindowStream Window(static_cast<uint8_t*>(Buffer), Count == 0 ? 0 : StartPosition, Wanted,
+                       Count != 0, FProgressCancel);
+  ReadEntryData(Index, Window, 0, 0);
+  if (Window.Filled) FProgressCancel = false;
 }
 
 void TAWBaseArchiver::ExtractToString(const AWString& FileName, AWString& Text) {

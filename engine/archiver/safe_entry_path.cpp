@@ -45,7 +45,7 @@ AWString SafeEntryPath(const AWString& Name) {
   size_t First = 0;
   // Two leading separators start a UNC name: its server and share (or "?" / "." and the
   // next component) are a location, not part of the path inside the archive.
-  if (Name.size() >= 2 && IsSeparator(Name[0]) && IsSeparator(Name[1])) {
+  if (Parts.size() > 2 && Parts[0].empty() && Parts[1].empty() && !Parts[2].empty()) {
     First = 2;  // the two empty components before the server
     for (int Skipped = 0; Skipped < 2 && First < Parts.size(); ++First)
       if (!Parts[First].empty()) ++Skipped;
