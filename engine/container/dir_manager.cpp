@@ -178,11 +178,12 @@ bool TAWDirManager::FindCentralDirEnd(TAWZipCentralDirEnd& Record, int64_t& Posi
   return false;
 }
 
-AWString TAWDirManager::DecodeEntryName(std::string Bytes, uint16_t Flags) const {
+AWString TAWDirManager::DecodeEntryName(std::string_view Bytes, uint16_t Flags) const {
   if (IsPlainAscii(Bytes)) return WidenAscii(Bytes);
-  if (FCentralDirEndFound && OEMNames() && (Flags & gpfUtf8) == 0) OemToAnsiInPlace(Bytes);
-  if (LooksLikeUtf8(Bytes)) return Utf8ToUtf16(Bytes);
-  return AnsiToUtf16(Bytes);
+  std::string Converted(Bytes);
+  if (FCentralDirEndFound && OEMNames() && (Flags & gpfUtf8) == 0) OemToAnsiInPlace(Converted);
+  if (LooksLikeUtf8(Converted)) return Utf8ToUtf16(Converted);
+  return AnsiToUtf16(Converted);
 }
 
 std::string TAWDirManager::EncodeEntryName(const AWString& Name, bool& Utf8) const {

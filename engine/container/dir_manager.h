@@ -62,7 +62,7 @@ class TAWDirManager {
 
   // Name bytes to text: OEM conversion (unless UTF-8 flagged), then UTF-8 when the bytes
   // are well-formed UTF-8 with a high byte, else the ANSI code page.
-  AWString DecodeEntryName(std::string Bytes, uint16_t Flags) const;
+  AWString DecodeEntryName(std::string_view Bytes, uint16_t Flags) const;
   // Text to name bytes: the ANSI bytes when they convert back exactly, else UTF-8 (Utf8
   // set).
   std::string EncodeEntryName(const AWString& Name, bool& Utf8) const;
@@ -94,13 +94,17 @@ class TAWDirManager {
   bool IsCentralDirEndValid(const uint8_t* R, int64_t Candidate, int64_t StreamSize) const;
   bool ReadAt(int64_t Position, void* Buffer, int64_t Count);
   void LocateZip64End(int64_t& Pos);
-  void ReadCentralDirectory(int64_t Start, int64_t End, uint32_t Count);
+  void ReadCentralDirectory(int64_t Start, uint32_t Count);
   void ParseExtraFields(int32_t Index, const uint8_t* Data, uint16_t Length);
   void CheckCompressedSizes();
   void DetectStubSize(int64_t Pos);
   bool NeedsStubOffset();
-  std::optional<int64_t> FindSignatureForward(int64_t Start, uint32_t Pattern, int64_t ChunkSize,
-                                              int64_t MinTail);
+  // The three forward searches, each through a scanner that keeps its last chunk: the next
+  // local-header signature at or after Start (10 000-byte chunks), the next local header with
+  // at least a whole header behind it (65 535-byte chunks), the next data descriptor.
+  std::optional<int64_t> FindSignatureForward(TSignatureScanner& Scanner, int64_t Start);
+  std::optional<int64_t> FindNextLocalHeader(TSignatureScanner& Scanner, int64_t From);
+  std::optional<int64_t> FindDataDescriptor(TSignatureScanner& Scanner, int64_t From);
   bool LocalHeaderMatches(int64_t Q, const TDirItem& Ref);
   void RebuildDirectory(bool AfterDamage);
   int64_t FindOldDirectoryStart(int64_t EndPosition);

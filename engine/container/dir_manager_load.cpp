@@ -124,6 +124,7 @@ void TAWDirManager::LoadDir() {
   const uint32_t LastVolume = CentralDirEnd.diskNumber != 0xFFFF ? CentralDirEnd.diskNumber
                               : FZip64 ? Zip64CentralDirEndLocator.totalNumberOfDisks - 1
                                        : 0;
+  // Both would matter only to a multi-volume archive, which is refused here.
   (void)FirstVolume;
   if (Spanning() != smNone) RefuseMultiVolume();
 
@@ -143,7 +144,7 @@ void TAWDirManager::LoadDir() {
   }
 
   try {
-    ReadCentralDirectory(Start, Pos, Count);
+    ReadCentralDirectory(Start, Count);
   } catch (const Exception&) {
     if (!OpenCorrupted()) throw;
     RebuildDirectory(true);
@@ -155,51 +156,84 @@ void TAWDirManager::LoadDir() {
   if (NeedsStubOffset()) ApplyStubOffset();
 }
 
-// Reads Count central headers from Start. The headers are read in one block (from Start to
-// the end of the stream) and parsed from memory; running out of bytes is a short read.
-void TAWDirManager::ReadCentralDirectory(int64_t Start, int64_t End, uint32_t Count) {
-  (void)End;
+namespace {
+
+// Hands out the central directory piece by piece from a buffer refilled in 1 MiB reads, so
+// that neither a big directory nor a lying end record makes one large allocation.
+class TDirectoryReader {
+ public:
+  TDirectoryReader(TStream& Stream, int64_t Start) : FStream(Stream), FNext(Start), FEnd(Stream.Size()) {}
+
+  // The next Count bytes; a stream that ends first is a short read.
+  const uint8_t* Take(size_t Count) {
+    if (FLength - FOffset < Count) Refill(Count);
+    const uint8_t* P = FBuffer.data() + FOffset;
+    FOffset += Count;
+    return P;
+  }
+
+ private:
+  void Refill(size_t Count) {
+    const size_t Kept = FLength - FOffset;
+    std::memmove(FBuffer.data(), FBuffer.data() + FOffset, Kept);
+    FOffset = 0;
+    FLength = Kept;
+    const size_t Want = std::max<size_t>(Count, 1 << 20);
+    if (FBuffer.size() < Want) FBuffer.resize(Want);
+    const int64_t Read = std::min<int64_t>(static_cast<int64_t>(Want - Kept), FEnd - FNext);
+    if (Read > 0) {
+      FStream.SetPosition(FNext);
+      FStream.ReadBuffer(FBuffer.data() + Kept, Read);
+      FNext += Read;
+      FLength += static_cast<size_t>(Read);
+    }
+    if (FLength < Count) throw EReadError(u"Stream read error");
+  }
+
+  TStream& FStream;
+  int64_t FNext;  // stream position of the next byte to read into the buffer
+  int64_t FEnd;
+  std::vector<uint8_t> FBuffer;
+  size_t FOffset = 0;
+  size_t FLength = 0;
+};
+
+}  // namespace
+
+// Reads Count central headers from Start.
+void TAWDirManager::ReadCentralDirectory(int64_t Start, uint32_t Count) {
   const int64_t Size = FCompressedStream->Size();
   if (Start < 0 || Start > Size) throw EReadError(u"Central directory lies outside the stream");
-  const int64_t Length = Size - Start;
   // Every header takes at least 46 bytes: a count the stream cannot hold is damage, and must
   // not size an allocation.
-  if (static_cast<uint64_t>(Count) * CentralDirSize > static_cast<uint64_t>(Length))
+  if (static_cast<uint64_t>(Count) * CentralDirSize > static_cast<uint64_t>(Size - Start))
     throw EReadError(u"Central directory is shorter than its entry count");
 
-  std::vector<uint8_t> Block(static_cast<size_t>(Length));
-  FCompressedStream->SetPosition(Start);
-  FCompressedStream->ReadBuffer(Block.data(), Length);
-  TByteReader R(Block.data(), Block.size());
-
+  TDirectoryReader Reader(*FCompressedStream, Start);
   CDir.SetCount(static_cast<int32_t>(Count));
   CentralDirOffset = Start;
-  const bool Oem = FCentralDirEndFound;
-  (void)Oem;
   for (uint32_t i = 0; i < Count; ++i) {
     const int32_t Index = static_cast<int32_t>(i);
     TDirItem& Item = *CDir.GetItemPtr(Index);
+    TByteReader R(Reader.Take(CentralDirSize), CentralDirSize);
     Item.CentralDir = ReadCentralDir(R);
     Item.CompressionMethod = Item.CentralDir.compMethod;
     Item.AWEncryptionAlgorithm = caPkzipClassic;
+    const TAWZipCentralDir& D = Item.CentralDir;
     AWString Name;
-    if (Item.CentralDir.nameLength > 0) {
-      const uint8_t* N = R.Bytes(Item.CentralDir.nameLength);
-      Name = DecodeEntryName(std::string(reinterpret_cast<const char*>(N), Item.CentralDir.nameLength),
-                             Item.CentralDir.genPurposeFlag);
-    }
+    if (D.nameLength > 0)
+      Name = DecodeEntryName(std::string_view(reinterpret_cast<const char*>(Reader.Take(D.nameLength)), D.nameLength),
+                             D.genPurposeFlag);
     CDir.SetItemName(Index, std::move(Name));
-    const uint16_t ExtraLength = Item.CentralDir.extraLength;
-    ParseExtraFields(Index, R.Bytes(ExtraLength), ExtraLength);
+    const uint16_t ExtraLength = D.extraLength;
+    ParseExtraFields(Index, Reader.Take(ExtraLength), ExtraLength);
     TDirItem& Same = *CDir.GetItemPtr(Index);
-    if (Same.CentralDir.commentLength > 0) {
-      const uint8_t* C = R.Bytes(Same.CentralDir.commentLength);
-      Same.Comment.assign(reinterpret_cast<const char*>(C), Same.CentralDir.commentLength);
-    } else {
+    if (Same.CentralDir.commentLength > 0)
+      Same.Comment.assign(reinterpret_cast<const char*>(Reader.Take(Same.CentralDir.commentLength)),
+                          Same.CentralDir.commentLength);
+    else
       Same.Comment.clear();
-    }
   }
-  FCompressedStream->SetPosition(Start + static_cast<int64_t>(R.Position()));
 }
 
 void TAWDirManager::ParseExtraFields(int32_t Index, const uint8_t* Data, uint16_t Length) {
@@ -254,10 +288,16 @@ void TAWDirManager::CheckCompressedSizes() {
   }
 }
 
-std::optional<int64_t> TAWDirManager::FindSignatureForward(int64_t Start, uint32_t Pattern, int64_t ChunkSize,
-                                                           int64_t MinTail) {
-  TSignatureScanner Scanner(*FCompressedStream, ChunkSize);
-  return Scanner.Find(Start, Pattern, MinTail);
+std::optional<int64_t> TAWDirManager::FindSignatureForward(TSignatureScanner& Scanner, int64_t Start) {
+  return Scanner.Find(Start, LocalFileHeaderSignature, 4);
+}
+
+std::optional<int64_t> TAWDirManager::FindNextLocalHeader(TSignatureScanner& Scanner, int64_t From) {
+  return Scanner.Find(From, LocalFileHeaderSignature, LocalFileHeaderSize);
+}
+
+std::optional<int64_t> TAWDirManager::FindDataDescriptor(TSignatureScanner& Scanner, int64_t From) {
+  return Scanner.Find(From, DataDescriptorSignature, 4);
 }
 
 // Compares sizes by value: a local header whose size fields hold the Zip64 marker carries
@@ -306,7 +346,7 @@ void TAWDirManager::DetectStubSize(int64_t Pos) {
   const int64_t Size = FCompressedStream->Size();
   TSignatureScanner Scanner(*FCompressedStream, SignatureChunk);
   while (Start < Size) {
-    std::optional<int64_t> At = Scanner.Find(Start, LocalFileHeaderSignature, 4);
+    std::optional<int64_t> At = FindSignatureForward(Scanner, Start);
     if (!At) return;
     if (LocalHeaderMatches(*At, Ref)) {
       StubSize = *At;
@@ -338,7 +378,7 @@ void TAWDirManager::RebuildDirectory(bool AfterDamage) {
   const int64_t Size = FCompressedStream->Size();
   TSignatureScanner Headers(*FCompressedStream, LocalHeaderChunk);
   TSignatureScanner Descriptors(*FCompressedStream, LocalHeaderChunk);
-  std::optional<int64_t> Pos = Headers.Find(0, LocalFileHeaderSignature, LocalFileHeaderSize);
+  std::optional<int64_t> Pos = FindNextLocalHeader(Headers, 0);
   if (!Pos) throw EAWException(35, nullptr);
 
   // Data descriptor searches only move forward, so one found descriptor serves every
@@ -401,7 +441,7 @@ void TAWDirManager::RebuildDirectory(bool AfterDamage) {
       if ((H.genPurposeFlag & gpfDataDescriptor) != 0 && !NoMoreDescriptors) {
         if (!Descriptor || *Descriptor < *Pos) {
           if (DescriptorFrom < *Pos) {
-            Descriptor = Descriptors.Find(*Pos, DataDescriptorSignature, 4);
+            Descriptor = FindDataDescriptor(Descriptors, *Pos);
             DescriptorFrom = *Pos;
             if (!Descriptor) NoMoreDescriptors = true;
           }
@@ -417,7 +457,7 @@ void TAWDirManager::RebuildDirectory(bool AfterDamage) {
         }
       }
     }
-    Pos = Headers.Find(*Pos + 4, LocalFileHeaderSignature, LocalFileHeaderSize);
+    Pos = FindNextLocalHeader(Headers, *Pos + 4);
   }
   CentralDirOffset = Size;
 }
