@@ -118,14 +118,10 @@ void TAWDirManager::LoadDir() {
     return;
   }
 
-  const uint32_t FirstVolume = CentralDirEnd.startDiskNumber != 0xFFFF ? CentralDirEnd.startDiskNumber
-                               : FZip64                                ? Zip64CentralDirEnd.startDiskNumber
-                                                                       : 0;
+  // The volume holding the end record; the stub is looked for only on the first one.
   const uint32_t LastVolume = CentralDirEnd.diskNumber != 0xFFFF ? CentralDirEnd.diskNumber
                               : FZip64 ? Zip64CentralDirEndLocator.totalNumberOfDisks - 1
                                        : 0;
-  // Both would matter only to a multi-volume archive, which is refused here.
-  (void)FirstVolume;
   if (Spanning() != smNone) RefuseMultiVolume();
 
   // The directory is found by its size counted back from the record after it, so a stub in
@@ -206,7 +202,7 @@ void TAWDirManager::ReadCentralDirectory(int64_t Start, uint32_t Count) {
   if (Start < 0 || Start > Size) throw EReadError(u"Central directory lies outside the stream");
   // Every header takes at least 46 bytes: a count the stream cannot hold is damage, and must
   // not size an allocation.
-  if (static_cast<uint64_t>(Count) * CentralDirSize > static_cast<uint64_t>(Size - Start))
+  if (Count > 0x7FFFFFFF || static_cast<uint64_t>(Count) * CentralDirSize > static_cast<uint64_t>(Size - Start))
     throw EReadError(u"Central directory is shorter than its entry count");
 
   TDirectoryReader Reader(*FCompressedStream, Start);
