@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 bool AllAscii(const TArkwell& A) {
   const TAWDirArray& Dir = A.DirManager()->CDir;
   for (int32_t I = 0; I < Dir.Count(); ++I)
@@ -30,7 +31,6 @@ bool AllAscii(const TArkwell& A) {
   return true;
 }
 
-#ifndef _WIN32
 bool HaveTool(const char* Tool) {
   return std::system((std::string("command -v ") + Tool + " >/dev/null 2>&1").c_str()) == 0;
 }
