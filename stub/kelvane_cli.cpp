@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/archiver/arkwell.h"
+#include "engine/container/dir_manager.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
@@ -35,12 +36,15 @@ void Print(std::FILE* F, const std::string& Line) {
   std::fflush(F);
 }
 
-// Entry names as the user reads them on this system.
+// Entry names as the user reads them on this system. Control characters become "?": a name
+// from an archive must not send escape sequences to the terminal.
 std::string ShownName(AWString Name) {
+  for (auto& C : Name) {
 #ifndef _WIN32
-  for (auto& C : Name)
     if (C == u'\\') C = u'/';
 #endif
+    if (C < 0x20 || (C >= 0x7F && C < 0xA0)) C = u'?';
+  }
   return Utf16ToUtf8(Name);
 }
 
@@ -189,8 +193,11 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
                    Utf16ToUtf8(E.Message()) + "\n");
     return keCannotOpen;
   }
+  // The program itself without an archive behind it: entries "rebuilt" from stray signature
+  // bytes in the program's code would only be noise.
   TAWArchiveItem Probe;
-  if (O.Archive.empty() && !A.FindFirst(u"*.*", Probe, DefaultSearchAttr, u"")) {
+  if (O.Archive.empty() && (!A.DirManager() || !A.DirManager()->HasCentralDirEnd() ||
+                            !A.FindFirst(u"*.*", Probe, DefaultSearchAttr, u""))) {
     Print(Err, "kelvane: no archive is appended to " + Utf16ToUtf8(ArchiveFile) +
                    " (use -a FILE to extract another archive)\n");
     return keCannotOpen;

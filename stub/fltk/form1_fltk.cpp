@@ -75,7 +75,13 @@ void TForm1Fltk::SetPathText(const AWString& Value) {
 
 bool TForm1Fltk::OverwriteChecked() const { return cboverwrite->value() != 0; }
 
-void TForm1Fltk::SetSkinFolder(const AWString& Folder) { fltk::ApplySkin(Folder); }
+void TForm1Fltk::SetSkinFolder(const AWString& Folder) {
+  fltk::ApplySkin(Folder);
+  // The widgets took the font size current at their creation; give them the skin's.
+  for (int I = 0; I < FWindow->children(); ++I) FWindow->child(I)->labelsize(FL_NORMAL_SIZE);
+  edPath->textsize(FL_NORMAL_SIZE);
+  FWindow->redraw();
+}
 
 std::optional<AWString> TForm1Fltk::SelectFolder(const AWString& Title) {
   Fl_Native_File_Chooser Chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
