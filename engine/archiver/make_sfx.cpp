@@ -136,7 +136,9 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
   const AWString TempName = CreateTempFileIn(ExtractFilePath(Target), ExtractFileName(Target) + u".");
   TTempFileGuard TempGuard(TempName);
   {
-    TFileStream Out(TempName, fmCreate | fmShareExclusive);
+    // The temporary file is new and empty: opened, not recreated. Truncating it would make
+    // some file systems (ext4) flush the whole result to the disk when it is closed.
+    TFileStream Out(TempName, fmOpenReadWrite | fmShareExclusive);
 
     std::unique_ptr<TFileStream> OwnArchive;
     TStream* Archive = FCompressedStream;
