@@ -1,0 +1,226 @@
+// The entry data reader: ReadEntryData and its steps — local header, the password loop of an
+// encrypted entry, the chunk loop and the verdict on size and CRC-32 or AES code.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/archiver/aw_exception.h"
+#include "engine/archiver/base_archiver.h"
+#include "engine/archiver/entry_read_state.h"
+#include "engine/codecs/decode_chunk.h"
+#include "engine/codecs/inflate_stream.h"
+#include "engine/container/byte_cursor.h"
+#include "engine/container/dir_manager.h"
+#include "engine/crypto/secure_memory.h"
+
+namespace arkwell {
+
+namespace {
+
+constexpr int32_t ErrCorrupted = 8;
+constexpr int32_t ErrVolumeOpenFailed = 45;
+constexpr int32_t ErrIndexOutOfBounds = 16;
+constexpr int32_t ErrDeflate64 = 55;
+constexpr uint16_t FirstUnsupportedAESVersion = 0x4114;
+
+// Which volume holds the entry, and which is the last (the one the directory is on).
+void EntryVolumes(const TAWDirManager& DM, const TDirItem& Item, uint32_t& EntryVolume, uint32_t& LastVolume) {
+  const uint16_t Start = Item.CentralDir.diskNumberStart;
+  EntryVolume = Start != 0xFFFF ? Start : DM.Zip64() ? Item.Zip64ExtInfo.diskNumberStart : 0;
+  const uint16_t Last = DM.CentralDirEnd.diskNumber;
+  LastVolume = Last != 0xFFFF ? Last : DM.Zip64() ? DM.Zip64CentralDirEndLocator.totalNumberOfDisks - 1 : 0;
+}
+
+TAWLocalFileHeader ReadLocalHeader(TStream& Source) {
+  uint8_t Raw[LocalFileHeaderSize];
+  Source.ReadBuffer(Raw, LocalFileHeaderSize);
+  TByteReader R(Raw, sizeof Raw);
+  TAWLocalFileHeader H = ReadLocalFileHeader(R);
+  Source.Seek(static_cast<int64_t>(H.nameLength) + H.extraLength, TSeekOrigin::soCurrent);
+  return H;
+}
+
+bool SamePassword(const AWByteString& A, const AWByteString& B) {
+  return A.size() == B.size() && ConstantTimeEqual(A.data(), B.data(), A.size());
+}
+
+}  // namespace
+
+bool IsAESEntry(const TDirItem& Item) {
+  return (Item.CentralDir.genPurposeFlag & 1) != 0 && Item.CentralDir.extractVersion < FirstUnsupportedAESVersion &&
+         Item.AWEncryptionAlgorithm != caPkzipClassic;
+}
+
+std::unique_ptr<TAESCryptoTransform> MakeAESReader(const TDirItem& Item, const AWByteString& Password) {
+  const int32_t Strength = Item.AWEncryptionAlgorithm == caAES_128   ? 128
+                           : Item.AWEncryptionAlgorithm == caAES_192 ? 192
+                                                                     : 256;
+  // The vendor version decides whether the CRC is checked too: AE-1 stores it, AE-2 leaves
+  // it out (zero) so that short files do not give their content away.
+  uint16_t Version = 2;
+  for (const TAWExtraFieldDataBlock& Block : Item.ExtraFields)
+    if (Block.headerID == AESExtraBlockID && Block.dataSize >= 2 && Block.pData) {
+      if ((Block.pData[0] | (Block.pData[1] << 8)) == 1) Version = 1;
+      break;
+    }
+  auto T = std::make_unique<TAESCryptoTransform>(Strength, Version, Item.CompressionMethod);
+  T->Initialize(TCryptoTransformMode::Decryption, Item);
+  T->GenerateKey(Password);
+  return T;
+}
+
+void TAWBaseArchiver::ReadEntryData(int32_t Index, TStream& Dest, int32_t Count, int64_t StartPosition) {
+  CheckActive();
+  TAWDirManager& DM = *DMHandle;
+  if (Index < 0 || Index >= DM.CDir.Count()) throw EAWException(ErrIndexOutOfBounds, this);
+  const TDirItem Item = DM.CDir.GetItem(Index);
+  uint32_t EntryVolume = 0, LastVolume = 0;
+  EntryVolumes(DM, Item, EntryVolume, LastVolume);
+  // Only the last volume of a split or spanned archive is open: an entry that starts on an
+  // earlier one cannot be read from it.
+  if (EntryVolume != LastVolume) throw EAWException(ErrVolumeOpenFailed, this);
+  FCompressedStream->SetPosition(Item.LocalHeaderOffset());
+  const bool Ok = DecodeEntryData(*FCompressedStream, Dest, Item, Count, StartPosition);
+  if (!Ok && !FProgressCancel && !FExtractCorruptedFiles && !FSkipFile) throw EAWException(ErrCorrupted, this);
+}
+
+bool TAWBaseArchiver::DecodeEntryData(TStream& Source, TStream& Dest, const TDirItem& Item, int32_t Count,
+                                      int64_t StartPosition) {
+  TEntryReadState S;
+  S.Source = &Source;
+  S.Dest = &Dest;
+  S.Item = &Item;
+  S.Count = Count;
+  S.StartPosition = StartPosition;
+  S.Encrypted = (Item.CentralDir.genPurposeFlag & 1) != 0;
+  if (IsAESEntry(Item)) S.Transform = MakeAESReader(Item, FPassword);
+
+  S.Local = ReadLocalHeader(Source);
+  S.Decoder.Crc = 0xFFFFFFFF;
+  S.OutTotal = 0;
+  S.CompSize = Item.CompressedSize();
+  S.UncompSize = Item.UncompressedSize();
+  if (S.CompSize < 0 || S.UncompSize < 0) return false;
+  if (FSpanningMode == smNone) {
+    // Entry data never runs into the central directory.
+    const int64_t Room = std::max<int64_t>(0, DMHandle->CentralDirOffset - Source.Position());
+    S.CompSize = std::min(S.CompSize, Room);
+  }
+  FProgressMax = Count + StartPosition != 0 ? Count + StartPosition : S.UncompSize;
+  if (FProgressMax == 0) FProgressMax = 2;
+
+  const uint16_t Method = Item.CompressionMethod;
+  FSkipFile = false;
+  bool Ok = false;
+  if (Method == 9) throw EAWException(ErrDeflate64, nullptr);
+  // An encrypted entry marked for AES whose version is beyond what this reader knows has no
+  // way to be decrypted; it fails like an unsupported method.
+  const bool Decryptable = !S.Encrypted || Item.AWEncryptionAlgorithm == caPkzipClassic || S.Transform;
+  if ((Method == 0 || Method == 8) && Decryptable) Ok = TransferEntryData(S);
+  if (Count == 0 && S.OutTotal != S.UncompSize) Ok = false;
+  if (!Ok) return false;
+  if (FSkipFile || Count != 0) return true;  // a partial read has no verdict
+  if (Item.CentralDir.extractVersion >= FirstUnsupportedAESVersion) return true;
+  const uint32_t Crc = ~S.Decoder.Crc;
+  if (S.Transform) {
+    S.Transform->LoadFileStorageEndBlock(Source, 0);
+    return !S.Transform->IsDirItemCorrupted(Item, Crc);
+  }
+  return Crc == Item.CentralDir.crc32;
+}
+
+void TAWBaseArchiver::CheckEntryPassword(TEntryReadState& S) {
+  FSkipFile = false;
+  TStream& Source = *S.Source;
+  const int64_t Start = Source.Position();
+  for (;;) {
+    Source.SetPosition(Start);
+    bool Ok;
+    if (S.Transform) {
+      S.Transform->LoadFileStorageStartBlock(Source, 0);
+      Ok = S.Transform->CheckPassword(FPassword, *S.Item);
+    } else if (FPassword.empty() && !FSuppressPasswordEvent) {
+      Ok = false;  // nobody gave a password yet: ask before trying
+    } else {
+      // Also run with an empty password when nobody may be asked, so that the stream and
+      // keys stand on the data that is decoded with it.
+      Ok = CheckClassicHeader(Source, FPassword, S.ClassicKeys, S.Local.crc32, S.Local.lastModTime,
+                              S.Local.genPurposeFlag);
+    }
+    if (FSuppressPasswordEvent || Ok) return;
+    DoPassword(S.Item->Name, FPassword, FSkipFile);
+    if (FSkipFile) return;
+    if (S.Transform) {
+      AWByteString Held = S.Transform->GetPassword();
+      const bool Same = SamePassword(Held, FPassword);
+      SecureZero(Held.data(), Held.size());
+      if (!Same) S.Transform->GenerateKey(FPassword);
+    }
+  }
+}
+
+bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
+  FSkipFile = false;
+  if (S.Encrypted) {
+    S.CompSize -= S.Transform ? S.Transform->GetFileStorageStartBlockSize() + S.Transform->GetFileStorageEndBlockSize()
+                              : static_cast<int64_t>(ClassicHeaderSize);
+    // Too short to hold its own encryption header: nothing in it can be right.
+    if (S.CompSize < 0) return false;
+    CheckEntryPassword(S);
+    if (FSkipFile) return false;
+  }
+  std::vector<uint8_t> Input(DecodeChunkSize);
+  TInflateStream Inflate;
+  if (!Inflate.Opened()) return false;
+
+  TDecodeChunkState& D = S.Decoder;
+  D.Archiver = this;
+  D.Item = S.Item;
+  D.Dest = S.Dest;
+  D.Inflate = &Inflate;
+  D.Input = Input.data();
+  if (S.Encrypted) {
+    D.Transform = S.Transform.get();
+    D.ClassicKeys = S.Transform ? nullptr : &S.ClassicKeys;
+  }
+  int64_t Skip = 0;
+  S.TotalRead = 0;
+  while (S.TotalRead < S.CompSize) {
+    const int64_t N = std::min<int64_t>(DecodeChunkSize, S.CompSize - S.TotalRead);
+    if (!ReadCompressedChunk(S, Input.data(), N)) return false;
+    D.ChunkLength = N;
+    D.ReadBefore = S.TotalRead;
+    if (!DecodeChunk(D)) return false;
+    const int64_t Produced = D.Produced;
+    S.OutTotal += Produced;
+    S.TotalRead += N;
+    if (S.Count > 0 || S.StartPosition > 0) {
+      // Only the chunk that holds StartPosition and those after it are kept; Skip is where
+      // StartPosition lies in what was kept.
+      if (S.OutTotal < S.StartPosition)
+        S.Dest->SetPosition(0);
+      else if (S.OutTotal - Produced < S.StartPosition)
+        Skip = S.StartPosition - (S.OutTotal - Produced);
+      if (S.Count > 0 && S.StartPosition + S.Count <= S.OutTotal) {
+        if (S.StartPosition > 0) S.Dest->SetPosition(Skip);
+        break;
+      }
+    }
+    if (FProgressCancel) break;
+  }
+  return true;
+}
+
+bool TAWBaseArchiver::ReadCompressedChunk(TEntryReadState& S, uint8_t* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  while (Done < Count) {
+    const int64_t N = S.Source->Read(Buffer + Done, Count - Done);
+    if (N <= 0) break;
+    Done += N;
+  }
+  // The entry lies wholly in this file (ReadEntryData refuses others), so a short read is a
+  // damaged or truncated archive: fail now rather than read the bytes again from elsewhere.
+  return Done == Count;
+}
+
+}  // namespace arkwell
