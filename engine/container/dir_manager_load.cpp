@@ -171,7 +171,7 @@ class TDirectoryReader {
  private:
   void Refill(size_t Count) {
     const size_t Kept = FLength - FOffset;
-    std::memmove(FBuffer.data(), FBuffer.data() + FOffset, Kept);
+    if (Kept > 0) std::memmove(FBuffer.data(), FBuffer.data() + FOffset, Kept);
     FOffset = 0;
     FLength = Kept;
     const size_t Want = std::max<size_t>(Count, 1 << 20);
