@@ -173,6 +173,28 @@ TEST(SaveDir, Zip64BehindAStub) {
   EXPECT_EQ(View(Again), Loaded);
 }
 
+// A locator whose Zip64 end record is gone: where the old directory starts cannot be told, so
+// the new one is appended and nothing before the old end record is cut.
+TEST(SaveDir, UnlocatableOldDirectoryIsNotCut) {
+  TCraftZip Z = Sample();
+  Z.Zip64 = true;
+  TMemoryStream M;
+  Put(M, Z.Build());
+  TAWDirManager D(&M, false, nullptr);
+  D.LoadDir();
+  std::string Broken = Bytes(M);
+  const size_t RecordAt = Broken.find(std::string("PK\6\6", 4));
+  ASSERT_NE(RecordAt, std::string::npos);
+  Broken[RecordAt] = 'X';
+  Put(M, Broken);
+  D.SaveDir(false, nullptr);
+  const std::string Out = Bytes(M);
+  EXPECT_EQ(Out.substr(0, Broken.size()), Broken);
+  TAWDirManager Again(&M, false, nullptr);
+  Again.LoadDir();
+  EXPECT_EQ(View(Again), View(D));
+}
+
 TEST(SaveDir, ExtraFieldRegeneration) {
   struct Case {
     const char* What;
