@@ -277,7 +277,9 @@ TEST(ReaderPartial, RangesReadOnlyWhatTheyNeed) {
     EXPECT_TRUE(Got == Whole.substr(static_cast<size_t>(C.Start), static_cast<size_t>(C.Count)));
     // The stored entry spans three chunks: those before StartPosition's are given up and
     // those after the range are never read. (The prose deflates into a single chunk.)
-    if (C.Index == 1) EXPECT_LE(Dest.Size(), static_cast<int64_t>(2 * DecodeChunkSize));
+    if (C.Index == 1) {
+      EXPECT_LE(Dest.Size(), static_cast<int64_t>(2 * DecodeChunkSize));
+    }
   }
 }
 
