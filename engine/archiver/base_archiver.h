@@ -113,8 +113,10 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // Reads entry Index of the open archive into Dest: decrypts (asking for a password through
   // DoPassword when needed), decodes and checks size and CRC-32 or the AES code. Failed
   // checks raise native error 8 unless ExtractCorruptedFiles; a skipped or cancelled entry
-  // raises nothing. Count > 0 reads only up to StartPosition + Count decoded bytes (no
-  // CRC verdict) and leaves Dest positioned at StartPosition within what was written.
+  // raises nothing. Count > 0 decodes only the 1 MiB chunks up to StartPosition + Count (no
+  // CRC verdict). With StartPosition > 0, Dest then holds the output from the chunk that
+  // contains StartPosition on, positioned at StartPosition within it; with StartPosition 0 it
+  // holds the output from the start and is left at its end.
   void ReadEntryData(int32_t Index, TStream& Dest, int32_t Count = 0, int64_t StartPosition = 0);
   // Whether Password opens the first entry matching FileName (a mask); true for an entry that
   // is not encrypted. Never prompts and leaves Password() unchanged. Needs an open archive
