@@ -101,9 +101,13 @@ int List(TArkwell& A, std::FILE* Out, bool Quiet) {
   int64_t Total = 0;
   int Count = 0;
   for (bool Found = A.FindFirst(u"*.*", F, DefaultSearchAttr, u""); Found; Found = A.FindNext(F)) {
+    // Folders end in "/" so that they stand apart from empty files.
+    std::string Name = ShownName(F.StoredPath + F.FileName);
+    if ((F.ExternalFileAttributes & faDirectory) && !Name.empty() && Name.back() != '/' &&
+        Name.back() != '\\')
+      Name += PathDelim == u'/' ? '/' : '\\';
     Print(Out, Pad(std::to_string(F.UncompressedSize), 10) + "  " +
-                   DosStamp(F.LastModFileDate, F.LastModFileTime) + "  " +
-                   ShownName(F.StoredPath + F.FileName) + "\n");
+                   DosStamp(F.LastModFileDate, F.LastModFileTime) + "  " + Name + "\n");
     Total += F.UncompressedSize;
     ++Count;
   }
@@ -195,9 +199,7 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
   }
   // The program itself without an archive behind it: entries "rebuilt" from stray signature
   // bytes in the program's code would only be noise.
-  TAWArchiveItem Probe;
-  if (O.Archive.empty() && (!A.DirManager() || !A.DirManager()->HasCentralDirEnd() ||
-                            !A.FindFirst(u"*.*", Probe, DefaultSearchAttr, u""))) {
+  if (O.Archive.empty() && (!A.DirManager() || !A.DirManager()->HasCentralDirEnd())) {
     Print(Err, "kelvane: no archive is appended to " + Utf16ToUtf8(ArchiveFile) +
                    " (use -a FILE to extract another archive)\n");
     return keCannotOpen;

@@ -1,0 +1,33 @@
+// kelvane on Windows: with arguments the command line (on the console it was started from),
+// without them the window.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "stub/command_line.h"
+#include "stub/kelvane_cli.h"
+#include "stub/win32/form1_win32.h"
+#include "ui/prompts.h"
+#include "ui/win32/program_start.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  using namespace arkwell;
+  const std::vector<AWString> Args = win32::CommandLineArguments();
+  if (!Args.empty()) {
+    win32::TParentConsole Console;
+    std::vector<std::string> Utf8;
+    for (const AWString& A : Args) Utf8.push_back(Utf16ToUtf8(A));
+    TKelvaneParse P = ParseKelvaneCommandLine(Utf8);
+    if (!P.Ok) {
+      std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", P.Error.c_str());
+      return keBadUsage;
+    }
+    return RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
+  }
+  win32::InitWindowing();
+  return RunWin32Stub(ExecutablePath());
+}

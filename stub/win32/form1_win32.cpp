@@ -1,0 +1,181 @@
+// TForm1View on Win32: the fixed 471 x 137 window ("MS Sans Serif" 8 pt, single border,
+// centred), Extraer as the default button (Enter) and Salir as the cancel button (Esc), the
+// shell's folder browser, and the current entry with a progress bar while extracting.
+#include "stub/win32/form1_win32.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <memory>
+
+#include "stub/form1_view.h"
+#include "stub/umain.h"
+#include "ui/win32/runtime_dialog.h"
+#include "ui/win32/win32_prompts.h"
+
+namespace arkwell {
+
+namespace {
+
+// Resource ids of stub/win32/kelvane.rc.
+constexpr int IconMain = 1;
+constexpr int IconCheck = 101;
+constexpr int IconCross = 102;
+
+enum : int {
+  idExtract = IDOK,  // Enter anywhere in the window
+  idExit = IDCANCEL, // Esc and the close box
+  idPath = 1001,
+  idSelectDestPath,
+  idOverwrite,
+  idCurrentFile,
+  idProgress,
+};
+
+constexpr int ClientWidth = 471;
+constexpr int ClientHeight = 137;
+
+HICON LoadSmallIcon(int Id) {
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(Id),
+                                       IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+}
+
+class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
+ public:
+  TForm1Win32() : FFont(win32::CreateWindowFont()) { SetFont(FFont); }
+  ~TForm1Win32() override {
+    if (FFont) DeleteObject(FFont);
+    for (HICON I : {FCheck, FCross})
+      if (I) DestroyIcon(I);
+  }
+
+  void Attach(TForm1& Form) { FForm = &Form; }
+
+  AWString PathText() const override { return win32::GetText(Item(idPath)); }
+  void SetPathText(const AWString& Value) override {
+    SetWindowTextW(Item(idPath), win32::W(Value));
+  }
+  bool OverwriteChecked() const override {
+    return SendMessageW(Item(idOverwrite), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  // The window keeps the system's look; the folder is only where a skin would be read.
+  void SetSkinFolder(const AWString&) override {}
+
+  std::optional<AWString> SelectFolder(const AWString& Title) override {
+    BROWSEINFOW Bi{};
+    Bi.hwndOwner = Handle();
+    Bi.lpszTitle = win32::W(Title);
+    Bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
+    PIDLIST_ABSOLUTE List = SHBrowseForFolderW(&Bi);
+    if (!List) return std::nullopt;
+    wchar_t Path[MAX_PATH + 1] = {};
+    const BOOL Ok = SHGetPathFromIDListW(List, Path);
+    CoTaskMemFree(List);
+    if (!Ok || !*Path) return std::nullopt;
+    return win32::FromW(Path);
+  }
+
+  void ExtractionStarted() override {
+    for (int Id : {idExtract, idPath, idSelectDestPath, idOverwrite})
+      EnableWindow(Item(Id), FALSE);
+    SendMessageW(Item(idProgress), PBM_SETPOS, 0, 0);
+    SetWindowTextW(Item(idCurrentFile), L"");
+    ShowWindow(Item(idProgress), SW_SHOW);
+    ShowWindow(Item(idCurrentFile), SW_SHOW);
+    win32::ProcessPendingMessages(Handle());
+  }
+
+  void ExtractionEnded() override {
+    for (int Id : {idExtract, idPath, idSelectDestPath, idOverwrite})
+      EnableWindow(Item(Id), TRUE);
+    ShowWindow(Item(idProgress), SW_HIDE);
+    ShowWindow(Item(idCurrentFile), SW_HIDE);
+  }
+
+  void ShowProgress(const AWString& FileName, double Overall) override {
+    if (FileName != FShownFile) {
+      FShownFile = FileName;
+      SetWindowTextW(Item(idCurrentFile), win32::W(FileName));
+    }
+    const int Pos = static_cast<int>(Overall < 0 ? 0 : Overall > 100 ? 100 : Overall);
+    SendMessageW(Item(idProgress), PBM_SETPOS, Pos, 0);
+    win32::ProcessPendingMessages(Handle());
+  }
+
+  void Close() override { End(0); }
+
+ protected:
+  void OnCreate() override {
+    // Created in tab order: Extraer, Salir, the folder edit, "...", the check box.
+    HWND Extract = AddControl(L"BUTTON", u"Extraer", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON,
+                              idExtract, 264, 104, 75, 25);
+    HWND Exit = AddControl(L"BUTTON", u"Salir", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, idExit,
+                           137, 104, 75, 25);
+    AddControl(L"EDIT", u"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, idPath, 8, 32, 418, 21,
+               WS_EX_CLIENTEDGE);
+    AddControl(L"BUTTON", u"...", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, idSelectDestPath, 432,
+               30, 25, 25);
+    AddControl(L"BUTTON", u"Sobreescribir archivos existentes",
+               WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, idOverwrite, 8, 64, 177, 17);
+    AddControl(L"STATIC", u"Selecionar folder destino", SS_LEFT | SS_NOPREFIX, -1, 8, 8, 160, 13);
+    // Shown only while extracting, in the free band above the buttons.
+    HWND Current = AddControl(L"STATIC", u"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS,
+                              idCurrentFile, 8, 84, 455, 14);
+    HWND Progress = AddControl(PROGRESS_CLASSW, u"", 0, idProgress, 264, 64, 199, 15);
+    SendMessageW(Progress, PBM_SETRANGE32, 0, 100);
+    ShowWindow(Current, SW_HIDE);
+    ShowWindow(Progress, SW_HIDE);
+
+    FCheck = LoadSmallIcon(IconCheck);
+    FCross = LoadSmallIcon(IconCross);
+    SendMessageW(Extract, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(FCheck));
+    SendMessageW(Exit, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(FCross));
+    HINSTANCE Self = GetModuleHandleW(nullptr);
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconW(Self, MAKEINTRESOURCEW(IconMain))));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(LoadSmallIcon(IconMain)));
+    SendMessageW(Handle(), DM_SETDEFID, idExtract, 0);
+    SetClientSize(ClientWidth, ClientHeight);
+
+    FForm->Run(&TForm1::FormCreate);
+  }
+
+  bool OnCommand(int Id, int Code) override {
+    if (Code != BN_CLICKED && Id != IDOK && Id != IDCANCEL) return false;
+    switch (Id) {
+      case idExtract:
+        // Enter during a run reaches here through the message pump: one run at a time.
+        if (!FForm->Extracting()) FForm->Run(&TForm1::bnExtractClick);
+        return true;
+      case idExit:
+        // Salir, Esc or the close box: during a run they cancel it.
+        FForm->Run(&TForm1::bnExitClick);
+        return true;
+      case idSelectDestPath:
+        if (!FForm->Extracting()) FForm->Run(&TForm1::bnSelectDestPathClick);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  HFONT FFont;
+  HICON FCheck = nullptr, FCross = nullptr;
+  TForm1* FForm = nullptr;
+  AWString FShownFile;
+};
+
+}  // namespace
+
+int RunWin32Stub(const AWString& ExecutableFile) {
+  SetDefaultPrompts(std::make_unique<win32::TWin32Prompts>(StubApplicationTitle));
+  TForm1Win32 View;
+  TForm1 Form(View, ExecutableFile);
+  View.Attach(Form);
+  return View.ShowModal(nullptr, Form1Caption) < 0 ? 1 : 0;
+}
+
+}  // namespace arkwell
