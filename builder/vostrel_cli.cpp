@@ -15,11 +15,12 @@ namespace arkwell {
 namespace {
 
 void PrintUsage(std::ostream& S) {
-  S << "Usage: vostrel ARCHIVE OUTPUT [--stub FILE]\n"
+  S << "Usage: vostrel ARCHIVE OUTPUT [--stub FILE | --windows]\n"
        "Builds the self-extracting file OUTPUT from the ZIP archive ARCHIVE: a copy of the\n"
        "stub program followed by the archive, its directory rewritten for the new offsets.\n"
        "\n"
        "  --stub FILE   the stub program (default: kelvane beside vostrel)\n"
+       "  --windows     the Windows stub kelvane.exe beside vostrel: OUTPUT runs on Windows\n"
        "  -h, --help    show this help\n"
        "  --version     show the version\n"
        "\n"
@@ -56,6 +57,8 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
     } else if (A == u"--stub") {
       if (I + 1 >= Args.size()) return UsageError(Err, "--stub needs a file name");
       Stub = Args[++I];
+    } else if (A == u"--windows") {
+      Stub = ExtractFilePath(ProgramFile) + u"kelvane.exe";
     } else if (A.rfind(u"--stub=", 0) == 0) {
       Stub = A.substr(7);
     } else {

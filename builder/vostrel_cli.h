@@ -1,4 +1,4 @@
-// The builder's command line: vostrel ARCHIVE OUTPUT [--stub FILE]. Used only when the
+// The builder's command line: vostrel ARCHIVE OUTPUT [--stub FILE | --windows]. Used only when the
 // program is given arguments; without any the window opens.
 #pragma once
 

@@ -1,0 +1,130 @@
+// TfmMainView on Win32: the fixed 481 x 126 window ("MS Sans Serif" 8 pt, single border,
+// centred), its two edits and four buttons in tab order, the build button as the default
+// (Enter) and the exit button as the cancel button (Esc), check and cross glyphs, the icon.
+#include "builder/win32/win32_main_view.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "builder/main_unit.h"
+#include "ui/win32/runtime_dialog.h"
+#include "ui/win32/win32_prompts.h"
+
+namespace arkwell {
+
+namespace {
+
+// Resource ids of builder/win32/vostrel.rc.
+constexpr int IconMain = 1;
+constexpr int IconCheck = 101;
+constexpr int IconCross = 102;
+
+enum : int {
+  idArcName = 1001,
+  idChooseArchive,
+  idStubName,
+  idChooseStub,
+  idMakeSFX = IDOK,   // Enter anywhere in the window
+  idExit = IDCANCEL,  // Esc and the close box
+};
+
+HICON LoadSmallIcon(int Id) {
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(Id),
+                                       IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+}
+
+class TWin32MainView : public TfmMainView, public win32::TRuntimeDialog {
+ public:
+  TWin32MainView() : FFont(win32::CreateWindowFont()) { SetFont(FFont); }
+  ~TWin32MainView() override {
+    if (FFont) DeleteObject(FFont);
+    for (HICON I : {FCheck, FCross})
+      if (I) DestroyIcon(I);
+  }
+
+  void Attach(TfmMain& Main) { FLogic = &Main; }
+
+  AWString ArcNameText() const override { return win32::GetText(Item(idArcName)); }
+  void SetArcNameText(const AWString& Text) override { SetText(idArcName, Text); }
+  AWString StubNameText() const override { return win32::GetText(Item(idStubName)); }
+  void SetStubNameText(const AWString& Text) override { SetText(idStubName, Text); }
+  bool Execute(TFileDialog& Dialog) override { return ExecuteWin32FileDialog(Dialog, Handle()); }
+  void ShowMessage(const AWString& Title, const AWString& Text) override {
+    MessageBoxW(Handle(), win32::W(Text), win32::W(Title), MB_OK | MB_ICONINFORMATION);
+  }
+  void ShowError(const AWString& Title, const AWString& Message) override {
+    win32::ShowErrorBox(Title, Message);
+  }
+  void Close() override { End(0); }
+
+ protected:
+  void OnCreate() override {
+    using B = TfmMain::TBounds;
+    auto Edit = [&](int Id, const B& R) {
+      AddControl(L"EDIT", u"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, Id, R.Left, R.Top,
+                 R.Width, R.Height, WS_EX_CLIENTEDGE);
+    };
+    auto Button = [&](int Id, const B& R, const AWString& Text, DWORD Kind) {
+      return AddControl(L"BUTTON", Text, WS_TABSTOP | WS_GROUP | Kind, Id, R.Left, R.Top,
+                        R.Width, R.Height);
+    };
+    // Created in tab order; the labels take no focus.
+    Edit(idArcName, TfmMain::ArcNameBounds);
+    Button(idChooseArchive, TfmMain::bnChooseArchiveBounds, TfmMain::BrowseCaption, BS_PUSHBUTTON);
+    Edit(idStubName, TfmMain::StubNameBounds);
+    Button(idChooseStub, TfmMain::bnChooseStubBounds, TfmMain::BrowseCaption, BS_PUSHBUTTON);
+    HWND Make = Button(idMakeSFX, TfmMain::bnMakeSFXBounds, TfmMain::MakeSFXCaption,
+                       BS_DEFPUSHBUTTON);
+    HWND Exit = Button(idExit, TfmMain::bnExitBounds, TfmMain::ExitCaption, BS_PUSHBUTTON);
+    for (const auto& [R, Text] : {std::pair{TfmMain::Label1Bounds, TfmMain::Label1Caption},
+                                  std::pair{TfmMain::Label2Bounds, TfmMain::Label2Caption}})
+      // Labels size themselves to their text, so the text may run past the stored width.
+      AddControl(L"STATIC", Text, SS_LEFT | SS_NOPREFIX, -1, R.Left, R.Top, R.Width + 40,
+                 R.Height);
+
+    FCheck = LoadSmallIcon(IconCheck);
+    FCross = LoadSmallIcon(IconCross);
+    SendMessageW(Make, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(FCheck));
+    SendMessageW(Exit, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(FCross));
+    HINSTANCE Self = GetModuleHandleW(nullptr);
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconW(Self, MAKEINTRESOURCEW(IconMain))));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(LoadSmallIcon(IconMain)));
+    SendMessageW(Handle(), DM_SETDEFID, idMakeSFX, 0);
+    SetClientSize(TfmMain::ClientWidth, TfmMain::ClientHeight);
+
+    FLogic->HandleEvent([this] { FLogic->FormCreate(); });
+  }
+
+  bool OnCommand(int Id, int Code) override {
+    if (Code != BN_CLICKED && Id != IDOK && Id != IDCANCEL) return false;
+    switch (Id) {
+      case idChooseArchive: FLogic->HandleEvent([this] { FLogic->bnChooseArchiveClick(); }); return true;
+      case idChooseStub: FLogic->HandleEvent([this] { FLogic->bnChooseStubClick(); }); return true;
+      case idMakeSFX: FLogic->HandleEvent([this] { FLogic->bnMakeSFXClick(); }); return true;
+      case idExit: FLogic->HandleEvent([this] { FLogic->bnExitClick(); }); return true;
+      default: return false;
+    }
+  }
+
+ private:
+  void SetText(int Id, const AWString& Text) { SetWindowTextW(Item(Id), win32::W(Text)); }
+
+  HFONT FFont;
+  HICON FCheck = nullptr, FCross = nullptr;
+  TfmMain* FLogic = nullptr;
+};
+
+}  // namespace
+
+int RunWin32Builder(const AWString& ProgramFile) {
+  TWin32MainView View;
+  TfmMain Main(View, ProgramFile);
+  View.Attach(Main);
+  SetDefaultPrompts(std::make_unique<win32::TWin32Prompts>(Main.ApplicationTitle()));
+  return View.ShowModal(nullptr, TfmMain::Caption) < 0 ? 1 : 0;
+}
+
+}  // namespace arkwell
