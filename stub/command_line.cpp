@@ -67,6 +67,8 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
       Shown = "--" + Name;
     } else if (Arg.size() == 2 && Arg[0] == '-') {
       Spec = FindShort(Arg[1]);
+    } else if (Arg.size() > 2 && Arg[0] == '-') {
+      return Fail("unknown option '" + Arg + "' (options are given one by one)");
     } else {
       return Fail("unexpected argument '" + Arg + "' (the archive is given with -a)");
     }

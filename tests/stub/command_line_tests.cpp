@@ -1,0 +1,161 @@
+// kelvane's argument parsing and password sources.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "stub/command_line.h"
+#include "stub/kelvane_cli.h"
+#include "tests/support/temp_dir.h"
+
+namespace arkwell::test {
+namespace {
+
+TEST(KelvaneCommandLine, AcceptedForms) {
+  struct Case {
+    std::vector<std::string> Args;
+    TKelvaneAction Action;
+    const char16_t* Dest;
+    TAWOverwriteMode Mode;
+    const char16_t* Archive;
+    bool OemNames;
+    bool Quiet;
+  };
+  const Case Cases[] = {
+      {{"-d", "out"}, TKelvaneAction::Extract, u"out", omPrompt, u"", true, false},
+      {{"--dest=out dir", "-o"}, TKelvaneAction::Extract, u"out dir", omAlways, u"", true, false},
+      {{"--never-overwrite", "-q"}, TKelvaneAction::Extract, u"", omNever, u"", true, true},
+      {{"-a", "x.zip", "-l"}, TKelvaneAction::List, u"", omPrompt, u"x.zip", true, false},
+      {{"--archive", "x.zip", "--test", "--names", "ansi"}, TKelvaneAction::Test, u"", omPrompt,
+       u"x.zip", false, false},
+      {{"--names=oem", "-t"}, TKelvaneAction::Test, u"", omPrompt, u"", true, false},
+      // Help and version win over everything else, even conflicting options.
+      {{"-l", "-t", "-h"}, TKelvaneAction::Help, u"", omPrompt, u"", true, false},
+      {{"--version", "-o", "-n"}, TKelvaneAction::Version, u"", omPrompt, u"", true, false},
+      {{"-d", "-o"}, TKelvaneAction::Extract, u"-o", omPrompt, u"", true, false},
+      {{"-q", "--"}, TKelvaneAction::Extract, u"", omPrompt, u"", true, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Args));
+    const TKelvaneParse P = ParseKelvaneCommandLine(C.Args);
+    ASSERT_TRUE(P.Ok) << P.Error;
+    EXPECT_EQ(P.Options.Action, C.Action);
+    EXPECT_EQ(P.Options.DestDir, C.Dest);
+    EXPECT_EQ(P.Options.DestGiven, *C.Dest != 0);
+    if (C.Action == TKelvaneAction::Extract) {
+      EXPECT_EQ(P.Options.OverwriteMode, C.Mode);
+    }
+    EXPECT_EQ(P.Options.Archive, C.Archive);
+    EXPECT_EQ(P.Options.OemNames, C.OemNames);
+    EXPECT_EQ(P.Options.Quiet, C.Quiet);
+  }
+}
+
+TEST(KelvaneCommandLine, BadUsage) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* ErrorPart;
+  };
+  const Case Cases[] = {
+      {{"-x"}, "unknown option '-x'"},
+      {{"--destination", "a"}, "unknown option '--destination'"},
+      {{"-d"}, "needs a value"},
+      {{"--dest="}, "needs a value"},
+      {{"-o", "-n"}, "cannot be used together"},
+      {{"-l", "-t"}, "cannot be used together"},
+      {{"-l", "-d", "x"}, "do not apply"},
+      {{"--names", "utf8"}, "'oem' or 'ansi'"},
+      {{"--quiet=yes"}, "takes no value"},
+      {{"archive.zip"}, "unexpected argument 'archive.zip'"},
+      {{"--", "archive.zip"}, "unexpected argument 'archive.zip'"},
+      {{"-d", "a", "-d", "b"}, "given twice"},
+      {{"-oq"}, "unknown option '-oq'"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Args));
+    const TKelvaneParse P = ParseKelvaneCommandLine(C.Args);
+    EXPECT_FALSE(P.Ok);
+    EXPECT_NE(P.Error.find(C.ErrorPart), std::string::npos) << P.Error;
+  }
+}
+
+// Sets or removes an environment variable for one test.
+class TEnvVar {
+ public:
+  TEnvVar(const char* Name, const char* Value) : FName(Name) {
+#ifdef _WIN32
+    _putenv_s(Name, Value ? Value : "");
+#else
+    if (Value) setenv(Name, Value, 1);
+    else unsetenv(Name);
+#endif
+  }
+  ~TEnvVar() {
+#ifdef _WIN32
+    _putenv_s(FName, "");
+#else
+    unsetenv(FName);
+#endif
+  }
+
+ private:
+  const char* FName;
+};
+
+TEST(KelvanePassword, FileFirstLineThenEnvironment) {
+  TTempDir Dir;
+  struct Case {
+    const char* FileBytes;  // nullptr: no -p
+    const char* Env;        // nullptr: unset
+    std::optional<std::string> Expected;
+  };
+  const Case Cases[] = {
+      {"s3cret\r\nsecond line\n", "from-env", std::string("s3cret")},
+      {"only", nullptr, std::string("only")},
+      {"\n", nullptr, std::string("")},
+      {nullptr, "from-env", std::string("from-env")},
+      {nullptr, nullptr, std::nullopt},
+  };
+  for (const auto& C : Cases) {
+    TEnvVar Env("KELVANE_PASSWORD", C.Env);
+    TKelvaneOptions O;
+    if (C.FileBytes) {
+      O.PasswordFile = Dir.File(u"pw.txt");
+      WriteFileBytes(O.PasswordFile, C.FileBytes);
+    }
+    std::string Error;
+    const std::optional<AWByteString> P = ReadKelvanePassword(O, Error);
+    EXPECT_TRUE(Error.empty()) << Error;
+    EXPECT_EQ(P, C.Expected);
+  }
+}
+
+TEST(KelvanePassword, TypedTextBecomesTheAnsiCodePage) {
+  TTempDir Dir;
+  TEnvVar Env("KELVANE_PASSWORD", nullptr);
+  TKelvaneOptions O;
+  O.PasswordFile = Dir.File(u"pw.txt");
+  WriteFileBytes(O.PasswordFile, "p\xC3\xA4ss\n");  // "päss" in UTF-8
+  std::string Error;
+  EXPECT_EQ(ReadKelvanePassword(O, Error), Utf16ToAnsi(u"p\u00E4ss"));
+}
+
+TEST(KelvanePassword, UnreadableOrTooLongIsAnError) {
+  TTempDir Dir;
+  TEnvVar Env("KELVANE_PASSWORD", nullptr);
+  TKelvaneOptions O;
+  std::string Error;
+  O.PasswordFile = Dir.File(u"missing.txt");
+  EXPECT_FALSE(ReadKelvanePassword(O, Error));
+  EXPECT_FALSE(Error.empty());
+
+  O.PasswordFile = Dir.File(u"long.txt");
+  WriteFileBytes(O.PasswordFile, std::string(40000, 'x'));
+  EXPECT_FALSE(ReadKelvanePassword(O, Error));
+  EXPECT_NE(Error.find("32768"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace arkwell::test
