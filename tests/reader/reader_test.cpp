@@ -1,5 +1,6 @@
 // The entry data reader on unencrypted entries: peer-tool fixtures, chunking, the verdicts,
 // unsupported methods, partial reads, the clamp at the directory, cancelling.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
