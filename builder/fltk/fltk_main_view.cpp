@@ -1,7 +1,7 @@
 // TfmMainView on FLTK: the fixed 481 x 126 window with its two edits, four buttons (the build
-// button answers Enter, the exit button Esc), FLTK's file chooser for the three dialogs, and
-// the skin read from the "Skins" folder beside the program.
-// Texts keep the window's 8-point size (11 pixels) whatever the skin's font size.
+// button answers Enter, the exit button Esc), the builder's file dialog for the three dialogs,
+// the engine's FLTK prompts and error box, and the skin read from the "Skins" folder beside the
+// program. Texts keep the window's 8-point size (11 pixels) whatever the skin's font size.
 #include "builder/fltk/fltk_main_view.h"
 
 #include <FL/Fl.H>
@@ -34,14 +34,14 @@ namespace {
 constexpr int FontSize = 11;
 
 // A button that also answers one key anywhere in its window: Enter for the OK kind, Esc for
-// the Cancel kind.
+// the Cancel kind, none (0) for a plain push button.
 class TKindButton : public Fl_Button {
  public:
   TKindButton(const TfmMain::TBounds& B, const char* Label, int Key)
       : Fl_Button(B.Left, B.Top, B.Width, B.Height, Label), FKey(Key) {}
 
   int handle(int Event) override {
-    if (Event == FL_SHORTCUT) {
+    if (Event == FL_SHORTCUT && FKey != 0) {
       const int K = Fl::event_key();
       if (K == FKey || (FKey == FL_Enter && K == FL_KP_Enter)) {
         simulate_key_action();

@@ -34,17 +34,28 @@ gui_start() {
   trap gui_cleanup EXIT
   unset DISPLAY
   GUI_WORK=$(mktemp -d)
-  # Xvfb picks a free display itself and reports its number, so parallel tests never share one.
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$GUI_WORK/display" \
-    >"$GUI_WORK/xvfb.log" 2>&1 &
-  GUI_PIDS+=($!)
-  local t
-  for t in $(seq 100); do
-    [ -s "$GUI_WORK/display" ] && break
-    kill -0 "${GUI_PIDS[-1]}" 2>/dev/null || break
-    sleep 0.1
+  # A display number from a wide random range, skipped when its lock exists; taken once our
+  # server runs and a client can connect to it. -noreset: a server that resets when its last
+  # client leaves refuses connections for a moment.
+  local try n t
+  for try in $(seq 10); do
+    n=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$GUI_WORK/xvfb.log" 2>&1 &
+    GUI_PIDS+=($!)
+    for t in $(seq 50); do
+      kill -0 "${GUI_PIDS[-1]}" 2>/dev/null || break
+      DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    if kill -0 "${GUI_PIDS[-1]}" 2>/dev/null && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      break
+    fi
+    kill "${GUI_PIDS[-1]}" 2>/dev/null
+    wait "${GUI_PIDS[-1]}" 2>/dev/null
+    unset 'GUI_PIDS[-1]'
   done
-  [ -s "$GUI_WORK/display" ] && export DISPLAY=":$(head -1 "$GUI_WORK/display")"
   [ -n "${DISPLAY:-}" ] || gui_fail "no display could be started"
   mkdir -p "$GUI_WORK/app"
   cp "$BIN/vostrel" "$BIN/kelvane" "$GUI_WORK/app/"
@@ -64,7 +75,7 @@ gui_run() {
 gui_window() {
   local pid=$1 title=$2 w t
   for t in $(seq 100); do
-    w=$(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -1)
+    w=$(xdotool search --all --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -1)
     if [ -n "$w" ]; then
       echo "$w"
       return 0
@@ -78,6 +89,21 @@ gui_window() {
   done
   cat "$GUI_WORK/programs.log" >&2
   return 1
+}
+
+# gui_wait_gone PID WINDOW: waits up to 10 s until the window is no longer shown, so that the
+# next key goes to the window beneath a closed modal box.
+gui_wait_gone() {
+  local t
+  for t in $(seq 100); do
+    xdotool search --all --onlyvisible --pid "$1" --name . 2>/dev/null | grep -qx "$2" || return 0
+    sleep 0.1
+  done
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --name . 2>/dev/null); do
+    echo "shown: $w '$(xdotool getwindowname "$w")'" >&2
+  done
+  gui_fail "window $2 of pid $1 stays open"
 }
 
 # gui_keys WINDOW KEYS...: focuses the window and presses the keys.

@@ -27,6 +27,7 @@ gui_type "$dlg" setup
 gui_keys "$dlg" Return
 box=$(gui_window "$BUILDER" '^vostrel$') || gui_fail "success message"
 gui_keys "$box" Return
+gui_wait_gone "$BUILDER" "$box"
 SFX=$W/app/setup.FXC
 [ -f "$SFX" ] || gui_fail "setup.FXC was not written"
 cmp -n "$(stat -c %s "$W/app/kelvane")" "$SFX" "$W/app/kelvane" || gui_fail "stub bytes"
