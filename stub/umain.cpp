@@ -88,6 +88,7 @@ void TForm1::bnExtractClick() {
   {
     FCancelRequested = false;
     FCurrentEntry.clear();
+    FLastOverall = 0;
     TExtractionScope Scope(FView, FExtracting);
     FArchiver->OpenArchive(ReadDenyNone);
     FArchiver->ExtractFiles(u"*.*", DefaultSearchAttr, u"");
@@ -115,11 +116,15 @@ void TForm1::Run(void (TForm1::*Handler)()) {
 }
 
 void TForm1::FileProgress(const AWString& FileName, TAWProgressPhase Phase, bool& Cancel) {
-  if (Phase == ppStart) FCurrentEntry = FileName;
+  if (Phase == ppStart) {
+    FCurrentEntry = FileName;
+    FView.ShowProgress(FCurrentEntry, FLastOverall);
+  }
   Cancel = FCancelRequested;
 }
 
 void TForm1::OverallProgress(double Progress, bool& Cancel) {
+  FLastOverall = Progress;
   FView.ShowProgress(FCurrentEntry, Progress);
   Cancel = FCancelRequested;
 }

@@ -52,6 +52,7 @@ class TForm1 {
   AWString FExecutableFile;
   std::unique_ptr<TArkwell> FArchiver;
   AWString FCurrentEntry;
+  double FLastOverall = 0;
   bool FCancelRequested = false;
   bool FExtracting = false;
 };

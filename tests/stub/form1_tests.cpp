@@ -132,6 +132,12 @@ TEST(Form1, ExtractIntoMissingFolderThenEnds) {
   EXPECT_EQ(F.View.Started, 1);
   EXPECT_EQ(F.View.Ended, 1);
   EXPECT_EQ(F.View.Closed, 1);
+  // Every entry is shown as it starts, folders and empty files too, in directory order.
+  std::vector<AWString> Shown;
+  for (const auto& P : F.View.Progress)
+    if (!P.FileName.empty() && (Shown.empty() || Shown.back() != P.FileName))
+      Shown.push_back(P.FileName);
+  EXPECT_EQ(Shown, (std::vector<AWString>{u"docs\\", u"docs\\a.txt", u"b.txt"}));
   ASSERT_FALSE(F.View.Progress.empty());
   EXPECT_DOUBLE_EQ(F.View.Progress.back().Overall, 100.0);
 }
