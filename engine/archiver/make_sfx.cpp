@@ -170,7 +170,7 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
     Result.LoadDir();
     Result.SaveDir(false, nullptr);
   }
-  ReplaceFileWith(TempName, SFXFileName);
+  ReplaceFileWith(TempName, SFXFileName, FKelvane);
   TempGuard.Release();
 }
 

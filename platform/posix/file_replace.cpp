@@ -28,10 +28,17 @@ bool SameFile(const AWString& A, const AWString& B) {
   return Sa.st_dev == Sb.st_dev && Sa.st_ino == Sb.st_ino;
 }
 
-void ReplaceFileWith(const AWString& Temp, const AWString& Target) {
-  struct stat Old{};
-  if (stat(SysName(Target).c_str(), &Old) == 0 && S_ISREG(Old.st_mode))
-    chmod(SysName(Temp).c_str(), Old.st_mode & 07777);
+void ReplaceFileWith(const AWString& Temp, const AWString& Target, const AWString& ExecSource) {
+  const std::string TempName = SysName(Temp);
+  struct stat Old{}, New{}, Source{};
+  if (stat(SysName(Target).c_str(), &Old) == 0) {
+    if (S_ISREG(Old.st_mode)) chmod(TempName.c_str(), Old.st_mode & 07777);
+  } else if (!ExecSource.empty() && stat(SysName(ExecSource).c_str(), &Source) == 0 &&
+             stat(TempName.c_str(), &New) == 0) {
+    // Execute only where the new file may be read: the creation mask already chose those.
+    const mode_t Exec = Source.st_mode & ((New.st_mode & 0444) >> 2);
+    if (Exec != 0) chmod(TempName.c_str(), (New.st_mode & 07777) | Exec);
+  }
   if (!FileRename(Temp, Target)) {
     const int Err = errno;
     throw EFCreateError(Target, detail::SystemErrorText(Err));

@@ -37,7 +37,7 @@ bool SameFile(const AWString& A, const AWString& B) {
          Ia.nFileIndexHigh == Ib.nFileIndexHigh && Ia.nFileIndexLow == Ib.nFileIndexLow;
 }
 
-void ReplaceFileWith(const AWString& Temp, const AWString& Target) {
+void ReplaceFileWith(const AWString& Temp, const AWString& Target, const AWString&) {
   if (!FileRename(Temp, Target)) {
     const int Err = detail::LastSystemError();
     throw EFCreateError(Target, detail::SystemErrorText(Err));

@@ -458,8 +458,9 @@ TEST(MakeSFX, OpenArchiveWithPendingUpdate) {
 }
 
 #ifndef _WIN32
-// POSIX: a hard link to the archive is the archive, whatever its name; and a replaced
-// target keeps its permission bits, as a file rewritten in place would.
+// POSIX: a hard link to the archive is the archive, whatever its name; a replaced target
+// keeps its permission bits, as a file rewritten in place would; a new target can run when
+// the stub can.
 TEST(MakeSFX, PosixIdentityAndPermissions) {
   TSfxSetup S(ThreeEntries(), 500);
   const std::string Link = S.Dir.FileUtf8("link.exe");
@@ -473,6 +474,15 @@ TEST(MakeSFX, PosixIdentityAndPermissions) {
   struct stat St{};
   ASSERT_EQ(stat(S.Dir.FileUtf8("out.exe").c_str(), &St), 0);
   EXPECT_EQ(St.st_mode & 07777, 0750u);
+
+  for (const mode_t StubMode : {0755, 0644}) {
+    ASSERT_EQ(chmod(S.Dir.FileUtf8("kelvane.exe").c_str(), StubMode), 0);
+    const std::string New = S.Dir.FileUtf8("new" + std::to_string(StubMode) + ".run");
+    S.Arc.MakeSFX(Utf8ToUtf16(New));
+    ASSERT_EQ(stat(New.c_str(), &St), 0);
+    EXPECT_EQ((St.st_mode & S_IXUSR) != 0, StubMode == 0755) << std::oct << St.st_mode;
+    EXPECT_NE(St.st_mode & S_IRUSR, 0u);
+  }
 }
 
 bool HaveTool(const std::string& Tool) {
