@@ -46,10 +46,10 @@ TForm1Fltk::TForm1Fltk() {
   Label1->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
 
   // Shown only while extracting, in the free band above the buttons.
-  lbCurrentFile = new Fl_Box(8, 82, 455, 16);
+  lbCurrentFile = new Fl_Box(8, 84, 250, 16);
   lbCurrentFile->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
   lbCurrentFile->hide();
-  pbOverall = new Fl_Progress(264, 64, 199, 15);
+  pbOverall = new Fl_Progress(264, 85, 199, 14);
   pbOverall->minimum(0);
   pbOverall->maximum(100);
   pbOverall->selection_color(FL_SELECTION_COLOR);
