@@ -41,6 +41,23 @@ HICON LoadSmallIcon(int Id) {
                                        IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
 }
 
+constexpr char16_t CheckCaption[] = u"Sobreescribir archivos existentes";
+
+// A check box as wide as its caption needs: a substitute for "MS Sans Serif" may be wider.
+void WidenToText(HWND Control, const AWString& Text) {
+  HDC Dc = GetDC(Control);
+  HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Control, WM_GETFONT, 0, 0)));
+  SIZE Size{};
+  GetTextExtentPoint32W(Dc, win32::W(Text), static_cast<int>(Text.size()), &Size);
+  SelectObject(Dc, Old);
+  ReleaseDC(Control, Dc);
+  RECT R;
+  GetWindowRect(Control, &R);
+  const int Need = Size.cx + GetSystemMetrics(SM_CXMENUCHECK) + 8;
+  if (Need > R.right - R.left)
+    SetWindowPos(Control, nullptr, 0, 0, Need, R.bottom - R.top, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
  public:
   TForm1Win32() : FFont(win32::CreateWindowFont()) { SetFont(FFont); }
@@ -116,8 +133,9 @@ class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
                WS_EX_CLIENTEDGE);
     AddControl(L"BUTTON", u"...", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, idSelectDestPath, 432,
                30, 25, 25);
-    AddControl(L"BUTTON", u"Sobreescribir archivos existentes",
-               WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, idOverwrite, 8, 64, 177, 17);
+    HWND Check = AddControl(L"BUTTON", CheckCaption, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX,
+                            idOverwrite, 8, 64, 177, 17);
+    WidenToText(Check, CheckCaption);
     AddControl(L"STATIC", u"Selecionar folder destino", SS_LEFT | SS_NOPREFIX, -1, 8, 8, 160, 13);
     // Shown only while extracting, in the free band above the buttons.
     HWND Current = AddControl(L"STATIC", u"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS,
