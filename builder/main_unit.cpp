@@ -7,6 +7,7 @@
 #include "platform/exceptions.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/unix_mode.h"
 
 namespace arkwell {
 
@@ -59,6 +60,13 @@ void ApplyStoredArchiverSettings(TArkwell& Archiver) {
   Archiver.SetZip64Mode(zmDisabled);
   Archiver.SetUnicodeFilenames(true);
   Archiver.SetEncryptionMethod(caPkzipClassic);
+}
+
+void BuildSelfExtractor(TArkwell& Archiver, const AWString& Target) {
+  Archiver.MakeSFX(Target);
+  // A self-extracting file that cannot be started would be of no use.
+  if (!FileSetUnixMode(Target, 0777))
+    throw Exception(u"Cannot make \"" + Target + u"\" executable");
 }
 
 AWString SuccessMessage(const AWString& Target) {
@@ -120,7 +128,7 @@ void TfmMain::bnMakeSFXClick() {
   if (!View.Execute(SaveDialog1)) return;
   // The next save starts where this one ended, as the platform's dialog does.
   SaveDialog1.InitialDir = ExtractFilePath(SaveDialog1.FileName);
-  Archiver.MakeSFX(SaveDialog1.FileName);
+  BuildSelfExtractor(Archiver, SaveDialog1.FileName);
   View.ShowMessage(FApplicationTitle, SuccessMessage(SaveDialog1.FileName));
 }
 

@@ -98,6 +98,10 @@ AWString DefaultStubFileName(const AWString& ProgramFolder);
 // Applies the archiver settings the window stores.
 void ApplyStoredArchiverSettings(TArkwell& Archiver);
 
+// Builds Target from the archiver's FileName and Kelvane and lets it run as a program (on
+// systems with permission bits: executable for everyone the umask allows).
+void BuildSelfExtractor(TArkwell& Archiver, const AWString& Target);
+
 // "SFX archivo <name> creado exitosamente." for the file-name part of Target.
 AWString SuccessMessage(const AWString& Target);
 

@@ -74,7 +74,7 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
     ApplyStoredArchiverSettings(Archiver);
     Archiver.SetFileName(Positional[0]);
     Archiver.SetKelvane(Stub);
-    Archiver.MakeSFX(Positional[1]);
+    BuildSelfExtractor(Archiver, Positional[1]);
     Out << Utf16ToUtf8(SuccessMessage(Positional[1])) << "\n";
     return vxOk;
   } catch (const Exception& E) {

@@ -159,6 +159,11 @@ TEST(BuilderWindow, BuildWritesStubThenArchiveAndReportsTheFileName) {
   const std::string Zip = ReadFileBytes(TestData(u"plain.zip"));
   ASSERT_EQ(Built.size(), Stub.size() + Zip.size());
   EXPECT_EQ(Built.substr(0, Stub.size()), Stub);
+#ifndef _WIN32
+  // Built to be started: the owner may run it.
+  const auto Perms = std::filesystem::status(W.Tmp.FileUtf8("setup.exe")).permissions();
+  EXPECT_NE(Perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+#endif
 
   // The result opens as an archive with the source's entries.
   TArkwell Source, Result;

@@ -11,7 +11,6 @@ DATA=$SRC/tests/data/crypto
   gui_fail "vostrel: $(cat "$W/vostrel.out")"
 grep -qx 'SFX archivo secret.run creado exitosamente.' "$W/vostrel.out" ||
   gui_fail "result line: $(cat "$W/vostrel.out")"
-chmod +x "$W/secret.run"
 
 gui_run "$W" "$W/secret.run"
 STUB=$GUI_LAST

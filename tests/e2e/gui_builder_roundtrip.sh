@@ -33,7 +33,6 @@ SFX=$W/app/setup.FXC
 cmp -n "$(stat -c %s "$W/app/kelvane")" "$SFX" "$W/app/kelvane" || gui_fail "stub bytes"
 gui_keys "$win" Escape
 gui_wait_exit "$BUILDER" || gui_fail "builder exit code"
-chmod +x "$SFX"
 
 # First run: a typed destination folder, overwrite ticked, Extraer.
 run_stub() {  # run_stub DEST TICK_OVERWRITE
