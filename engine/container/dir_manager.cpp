@@ -117,7 +117,8 @@ bool TAWDirManager::HasCentralDirEnd() {
 }
 
 bool TAWDirManager::IsSFXArchive() {
-  return CDir.Count() > 0 && CDir.GetItemPtr(0)->CentralDir.relOffsetLH != 0;
+  // The real offset: a Zip64 archive may keep the first offset in its Zip64 block.
+  return CDir.Count() > 0 && CDir.GetItemPtr(0)->LocalHeaderOffset() != 0;
 }
 
 bool TAWDirManager::IsEncrypted() {

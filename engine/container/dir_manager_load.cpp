@@ -309,8 +309,8 @@ bool TAWDirManager::LocalHeaderMatches(int64_t Q, const TDirItem& Ref) {
   if (static_cast<int64_t>(H.nameLength) > Size - Q - LocalFileHeaderSize) return false;
   if (Q == 0) return true;
   const TAWZipCentralDir& D = Ref.CentralDir;
-  if (H.crc32 != D.crc32 || H.extractVersion != D.extractVersion || H.compMethod != D.compMethod ||
-      H.lastModTime != D.lastModTime || H.lastModDate != D.lastModDate)
+  if (H.extractVersion != D.extractVersion || H.compMethod != D.compMethod || H.lastModTime != D.lastModTime ||
+      H.lastModDate != D.lastModDate)
     return false;
   int64_t LocalUncomp = H.unCompSize, LocalComp = H.compSize;
   const int64_t ExtraAt = Q + LocalFileHeaderSize + H.nameLength;
@@ -328,7 +328,12 @@ bool TAWDirManager::LocalHeaderMatches(int64_t Q, const TDirItem& Ref) {
       break;
     }
   }
-  return LocalComp == Ref.CompressedSize() && LocalUncomp == Ref.UncompressedSize();
+  // With a data descriptor (flag bit 3) the writer may leave the CRC and sizes zero here;
+  // the real values follow the data. Without this, a streamed archive behind a stub is
+  // never recognised and its offsets stay wrong.
+  const bool Deferred = (H.genPurposeFlag & 0x0008) != 0;
+  auto Same = [Deferred](int64_t Local, int64_t Central) { return Local == Central || (Deferred && Local == 0); };
+  return Same(H.crc32, D.crc32) && Same(LocalComp, Ref.CompressedSize()) && Same(LocalUncomp, Ref.UncompressedSize());
 }
 
 void TAWDirManager::DetectStubSize(int64_t Pos) {

@@ -107,16 +107,20 @@ TEST(LoadDir, EmptyArchiveBehindAStub) {
   EXPECT_EQ(L->Dir->StubSize, 777);
 }
 
-// The first entry stores its sizes in a data descriptor: no local header matches, so the
-// stub stays unknown and nothing is moved.
-TEST(LoadDir, DataDescriptorFirstEntryBehindAStubIsNotMoved) {
-  TCraftZip Z;
-  Z.Stub = std::string(100, 'S');
-  Z.OffsetsCountStub = false;
-  Z.Entries = {{.Name = "a", .Data = "abc", .DataDescriptor = true}};
-  auto L = Load(Z.Build());
-  EXPECT_EQ(L->Dir->StubSize, 0);
-  EXPECT_EQ(L->Dir->CDir.GetItem(0).LocalHeaderOffset(), 0);
+// Entries whose sizes follow in a data descriptor leave the CRC and sizes zero in the local
+// header; the stub is still found and the offsets moved, or a streamed archive could not be
+// made self-extracting. Real values there must still match.
+TEST(LoadDir, DataDescriptorEntriesBehindAStub) {
+  for (bool CountStub : {false, true}) {
+    TCraftZip Z;
+    Z.Stub = std::string(100, 'S');
+    Z.OffsetsCountStub = CountStub;
+    Z.Entries = {{.Name = "a", .Data = "abc", .DataDescriptor = true}, {.Name = "b", .Data = "de", .DataDescriptor = true}};
+    auto L = Load(Z.Build());
+    EXPECT_EQ(L->Dir->StubSize, 100) << CountStub;
+    EXPECT_EQ(L->Dir->CDir.GetItem(0).LocalHeaderOffset(), 100) << CountStub;
+    EXPECT_EQ(L->Dir->CDir.GetItem(1).LocalHeaderOffset(), 100 + 30 + 1 + 3 + 16) << CountStub;
+  }
 }
 
 // A directory that lists an empty entry first and the first entry in the file second must
