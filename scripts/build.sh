@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds Arkwell: build/linux natively, build/win32 with mingw-w64 (i686).
+# Configures and builds Arkwell: build/win32 with mingw-w64 (i686), then build/linux natively
+# (which copies build/win32's kelvane.exe beside vostrel for vostrel --windows).
 # Usage: scripts/build.sh [linux|win32|all]   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
 jobs=${ARKWELL_JOBS:-2}
 
-if [ "$which" = linux ] || [ "$which" = all ]; then
-  cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build/linux -j"$jobs"
-fi
 if [ "$which" = win32 ] || [ "$which" = all ]; then
   cmake -S . -B build/win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
   cmake --build build/win32 -j"$jobs"
+fi
+if [ "$which" = linux ] || [ "$which" = all ]; then
+  cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build/linux -j"$jobs"
 fi

@@ -1,5 +1,6 @@
 // The builder's file dialogs through the common dialog library: title, "|"-separated filter,
-// default extension (without its dot, as the system wants it), initial folder, options.
+// default extension, initial folder, options; a save keeps the default extension (.FXC) for
+// a name typed without one.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "builder/win32/win32_main_view.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "ui/win32/runtime_dialog.h"
 
 namespace arkwell {
@@ -40,29 +43,60 @@ DWORD SystemFlags(uint32_t Options) {
 }  // namespace
 
 bool ExecuteWin32FileDialog(TFileDialog& Dialog, void* Owner) {
-  // Long paths fit; the preset name is cut if it would not.
-  std::vector<wchar_t> File(32768, 0);
-  const size_t N = std::min(Dialog.FileName.size(), File.size() - 1);
-  std::copy(Dialog.FileName.begin(), Dialog.FileName.begin() + N, File.begin());
+  const bool Save = Dialog.Kind == TFileDialogKind::Save;
   const std::vector<wchar_t> Filter = SystemFilter(Dialog.Filter);
   AWString DefExt = Dialog.DefaultExt;
   if (!DefExt.empty() && DefExt[0] == u'.') DefExt.erase(0, 1);
+  AWString Preset = Dialog.FileName;
+  AWString InitialDir = Dialog.InitialDir;
 
-  OPENFILENAMEW O{};
-  O.lStructSize = sizeof O;
-  O.hwndOwner = static_cast<HWND>(Owner);
-  O.lpstrFilter = Filter.data();
-  O.nFilterIndex = 1;
-  O.lpstrFile = File.data();
-  O.nMaxFile = static_cast<DWORD>(File.size());
-  O.lpstrInitialDir = Dialog.InitialDir.empty() ? nullptr : win32::W(Dialog.InitialDir);
-  O.lpstrTitle = Dialog.Title.empty() ? nullptr : win32::W(Dialog.Title);
-  O.lpstrDefExt = DefExt.empty() ? nullptr : win32::W(DefExt);
-  O.Flags = SystemFlags(Dialog.Options);
-  const BOOL Ok = Dialog.Kind == TFileDialogKind::Save ? GetSaveFileNameW(&O) : GetOpenFileNameW(&O);
-  if (!Ok) return false;
-  Dialog.FileName = win32::FromW(File.data());
-  return true;
+  for (;;) {
+    // Long paths fit; the preset name is cut if it would not.
+    std::vector<wchar_t> File(32768, 0);
+    const size_t N = std::min(Preset.size(), File.size() - 1);
+    std::copy(Preset.begin(), Preset.begin() + N, File.begin());
+
+    OPENFILENAMEW O{};
+    O.lStructSize = sizeof O;
+    O.hwndOwner = static_cast<HWND>(Owner);
+    O.lpstrFilter = Filter.data();
+    O.nFilterIndex = 1;
+    O.lpstrFile = File.data();
+    O.nMaxFile = static_cast<DWORD>(File.size());
+    O.lpstrInitialDir = InitialDir.empty() ? nullptr : win32::W(InitialDir);
+    O.lpstrTitle = Dialog.Title.empty() ? nullptr : win32::W(Dialog.Title);
+    O.Flags = SystemFlags(Dialog.Options);
+    if (Save) {
+      // The system's save dialog would put the selected filter's extension (.EXE) on a bare
+      // name instead of the default one, and ask about overwriting the bare name; both are
+      // done here after it returns, with the default extension.
+      O.Flags &= ~static_cast<DWORD>(OFN_OVERWRITEPROMPT);
+      if (!GetSaveFileNameW(&O)) return false;
+    } else {
+      O.lpstrDefExt = DefExt.empty() ? nullptr : win32::W(DefExt);
+      if (!GetOpenFileNameW(&O)) return false;
+      Dialog.FileName = win32::FromW(File.data());
+      return true;
+    }
+
+    const AWString Typed = win32::FromW(File.data());
+    const TFileChoice Choice = ResolveFileChoice(
+        Dialog, Typed, [](const AWString& F) { return FileExists(F); },
+        [](const AWString& D) { return DirectoryExists(D); });
+    if (Choice.Verdict == TFileChoice::Accept ||
+        (Choice.Verdict == TFileChoice::AskOverwrite &&
+         MessageBoxW(static_cast<HWND>(Owner), win32::W(Choice.Message), win32::W(Dialog.Title),
+                     MB_YESNO | MB_ICONWARNING) == IDYES)) {
+      Dialog.FileName = Choice.FileName;
+      return true;
+    }
+    if (Choice.Verdict != TFileChoice::AskOverwrite)
+      MessageBoxW(static_cast<HWND>(Owner), win32::W(Choice.Message), win32::W(Dialog.Title),
+                  MB_OK | MB_ICONWARNING);
+    // Back to the dialog with the name the user gave.
+    Preset = ExtractFileName(Typed);
+    InitialDir = ExtractFilePath(Typed);
+  }
 }
 
 }  // namespace arkwell
