@@ -79,8 +79,15 @@ void TAWBaseArchiver::ReadEntryData(int32_t Index, TStream& Dest, int32_t Count,
   // Only the last volume of a split or spanned archive is open: an entry that starts on an
   // earlier one cannot be read from it.
   if (EntryVolume != LastVolume) throw EAWException(ErrVolumeOpenFailed, this);
-  FCompressedStream->SetPosition(Item.LocalHeaderOffset());
-  const bool Ok = DecodeEntryData(*FCompressedStream, Dest, Item, Count, StartPosition);
+  // A local header offset the archive cannot hold makes this entry corrupt; it must not end
+  // the extraction of the other entries with a stream error.
+  const int64_t At = Item.LocalHeaderOffset();
+  bool Ok = false;
+  FSkipFile = false;
+  if (At >= 0 && At <= FCompressedStream->Size() - static_cast<int64_t>(LocalFileHeaderSize)) {
+    FCompressedStream->SetPosition(At);
+    Ok = DecodeEntryData(*FCompressedStream, Dest, Item, Count, StartPosition);
+  }
   if (!Ok && !FProgressCancel && !FExtractCorruptedFiles && !FSkipFile) throw EAWException(ErrCorrupted, this);
 }
 

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (clang, ASan + UBSan) and runs one for a given time.
+# Usage: scripts/fuzz.sh NAME SECONDS [extra libFuzzer options...]
+#   NAME: load_dir | extract | mask | crypto_read   (the program is fuzz_NAME)
+# The corpus lives in a temporary folder ($ARKWELL_FUZZ_WORK, default /tmp/arkwell-fuzz/NAME),
+# seeded from tests/data and ../shared/peer-corpus; findings land in its artifacts/ folder.
+# Build folder: $ARKWELL_FUZZ_BUILD (default build/fuzz). Runs under nice -n 19.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=${1:?usage: scripts/fuzz.sh NAME SECONDS [libFuzzer options]}
+seconds=${2:?usage: scripts/fuzz.sh NAME SECONDS [libFuzzer options]}
+shift 2
+build=${ARKWELL_FUZZ_BUILD:-build/fuzz}
+work=${ARKWELL_FUZZ_WORK:-/tmp/arkwell-fuzz/$name}
+jobs=${ARKWELL_JOBS:-2}
+
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DARKWELL_FUZZ=ON -DARKWELL_SANITIZE=ON -DARKWELL_TESTS=OFF >/dev/null
+fi
+nice -n 19 cmake --build "$build" -j"$jobs" --target "fuzz_$name"
+
+mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts"
+# Seeds: every archive the tests and the peer corpus hold (copied, never written back).
+case "$name" in
+  mask)
+    printf '\x80*\0.\0*\0a\0.\0t\0x\0t\0' > "$work/seeds/star-dot-star"
+    printf '\x40a\0*\0?\0a\0b\0c\0' > "$work/seeds/wild"
+    ;;
+  crypto_read)
+    printf '\x01\x03\x00\x00hello, world' > "$work/seeds/aes"
+    printf '\x00\x00\x00\x00hello, world' > "$work/seeds/classic"
+    printf '\x89\x00\x00\x00\xcbH\xcd\xc9\xc9\xd7Q(\xcf/\xcaI\x01\x00' > "$work/seeds/aes-deflated-descriptor"
+    ;;
+  *)
+    find tests/data ../shared/peer-corpus -type f \
+      \( -iname '*.zip' -o -iname '*.exe' -o -iname '*.jar' -o -iname '*.zip64' \) -size -1M \
+      -exec cp -t "$work/seeds" {} + 2>/dev/null || true
+    ;;
+esac
+
+exec nice -n 19 "$build/fuzz/fuzz_$name" "$work/corpus" "$work/seeds" \
+  -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=1048576 \
+  -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$@"
