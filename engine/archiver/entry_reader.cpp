@@ -186,6 +186,8 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
   D.Dest = S.Dest;
   D.Inflate = &Inflate;
   D.Input = Input.data();
+  // A whole-entry read needs nothing past the declared size; a partial read stops at its range.
+  if (S.Count == 0) D.OutputLimit = S.UncompSize;
   if (S.Encrypted) {
     D.Transform = S.Transform.get();
     D.ClassicKeys = S.Transform ? nullptr : &S.ClassicKeys;
@@ -201,6 +203,7 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
     const int64_t Produced = D.Produced;
     S.OutTotal += Produced;
     S.TotalRead += N;
+    if (D.OutputLimit >= 0 && S.OutTotal > D.OutputLimit) return false;
     if (S.Count > 0 || S.StartPosition > 0) {
       // Only the chunk that holds StartPosition and those after it are kept; Skip is where
       // StartPosition lies in what was kept.

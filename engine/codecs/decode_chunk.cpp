@@ -72,6 +72,7 @@ bool Inflate(TDecodeChunkState& S) {
       S.Crc = UpdateCrc32(S.Crc, S.Output.data(), static_cast<int32_t>(Produced));
     }
     if (R == irInputEnd || R == irStreamEnd) break;
+    if (S.OutputLimit >= 0 && Z.TotalOut() > static_cast<uint64_t>(S.OutputLimit)) break;
     if (Produced < S.Output.size() && Z.InputLeft() == 0) break;
   }
   S.Produced = static_cast<int64_t>(Z.TotalOut() - Start);

@@ -34,6 +34,10 @@ struct TDecodeChunkState {
   int64_t ReadBefore = 0;       // compressed bytes of the entry before this chunk
   std::vector<uint8_t> Output;  // work space, kept from chunk to chunk
   int64_t Produced = 0;         // decoded bytes this chunk wrote
+  // Inflating stops once the entry's output passes this many bytes (-1: no limit): data that
+  // decodes to more than the entry declares is corrupt, and a small archive must not make
+  // gigabytes of it.
+  int64_t OutputLimit = -1;
   uint32_t Crc = 0xFFFFFFFF;    // running CRC-32 of the decoded data (not inverted)
 };
 
