@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds Arkwell: build/win32 with mingw-w64 (i686), then build/linux natively
 # (which copies build/win32's kelvane.exe beside vostrel for vostrel --windows).
-# Usage: scripts/build.sh [linux|win32|all]   (default: all)
+# Usage: scripts/build.sh [linux|win32|all|sanitize]   (default: all)
+# sanitize: build/sanitize, the Linux build with AddressSanitizer and UBSan (not part of all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
@@ -15,4 +16,8 @@ fi
 if [ "$which" = linux ] || [ "$which" = all ]; then
   cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build/linux -j"$jobs"
+fi
+if [ "$which" = sanitize ]; then
+  cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARKWELL_SANITIZE=ON >/dev/null
+  cmake --build build/sanitize -j"$jobs"
 fi
