@@ -49,6 +49,10 @@ bool FileSetDosTime(const AWString& Name, int32_t DosDateTime);
 bool DosToUnixTime(int32_t DosDateTime, int64_t& UnixTime);
 int32_t UnixToDosTime(int64_t UnixTime);  // -1 outside 1980..2107
 
+// Bytes free for the caller on the drive that holds the folder Dir; 0 when the system cannot
+// tell.
+int64_t DiskFreeSpace(const AWString& Dir);
+
 // True when the path's drive is "A:" or "B:" or the system reports its drive as removable.
 bool IsRemovableDrive(const AWString& Path);
 AWString GetCurrentDir();

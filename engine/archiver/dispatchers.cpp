@@ -1,7 +1,6 @@
 // The event dispatchers: each raises its event when a handler is assigned and otherwise
 // gives the default answer, asking the user through the prompts where one is needed.
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 
 #include "engine/archiver/aw_exception.h"
@@ -41,12 +40,7 @@ void ToSlashes(AWString& Name) { std::replace(Name.begin(), Name.end(), u'\\', u
 // Free bytes on the drive that holds FileName; 0 when the system cannot tell.
 int64_t FreeSpaceFor(const AWString& FileName) {
   AWString Dir = FileName.empty() ? GetCurrentDir() : ExtractFileDir(ExpandFileName(FileName));
-  // std::filesystem::space may terminate on an empty path with some runtimes.
-  if (Dir.empty()) return 0;
-  std::error_code Error;
-  auto Space = std::filesystem::space(std::filesystem::path(ToSystemPath(Dir)), Error);
-  if (Error) return 0;
-  return static_cast<int64_t>(std::min<uintmax_t>(Space.available, INT64_MAX));
+  return DiskFreeSpace(Dir);
 }
 
 }  // namespace
