@@ -9,7 +9,7 @@ namespace arkwell {
 
 // Sets the file's permission bits to Mode's rwx bits for user, group and other, less the
 // process's umask. Set-user-ID, set-group-ID and sticky bits are never set. True on success;
-// always true on Windows, where nothing is changed.
+// always false on Windows, whose files carry no such bits (nothing is changed there).
 bool FileSetUnixMode(const AWString& Name, uint32_t Mode);
 
 }  // namespace arkwell

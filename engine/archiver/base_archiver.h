@@ -335,6 +335,12 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   virtual void ExtractEntry(int32_t Index, const AWString& FileName, const AWString& DestDir);
   // Decodes entry Index into a TNullStream; folder entries are passed over.
   void TestEntry(int32_t Index);
+  // IsRemovableDrive, remembered for the folder asked last.
+  bool OnRemovableDrive(const AWString& FileName);
+  AWString FRemovableCheckedFolder;
+  bool FRemovableFolder = false;
+  // The folder ExtractEntry made or found last in the running pass.
+  AWString FLastCreatedFolder;
 
  private:
   // The volume file a request is about: the archive itself when no name was worked out.

@@ -111,6 +111,7 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
   const bool Reports = Operation == poExtract || Operation == poTest;
 
   FProcessedFileNo = 0;
+  FLastCreatedFolder.clear();
   FProgressCancel = false;
   FProgressEnabled = true;
   if (ItemNo != -1) {
@@ -180,6 +181,16 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
   if (FProgressCancel || Action == fxaAbort) CancelUpdate();
 }
 
+bool TAWBaseArchiver::OnRemovableDrive(const AWString& FileName) {
+  // Asking the system costs a lookup per call; entries mostly share their folder.
+  const AWString Folder = ExtractFilePath(FileName);
+  if (Folder != FRemovableCheckedFolder || Folder.empty()) {
+    FRemovableCheckedFolder = Folder;
+    FRemovableFolder = IsRemovableDrive(FileName);
+  }
+  return FRemovableFolder;
+}
+
 void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
                                    const AWString& DestDir) {
   const TDirItem& Item = *DMHandle->CDir.GetItemPtr(Index);
@@ -204,18 +215,24 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
     // A folder entry gets its own folder, also when its name lacks the trailing separator.
     const AWString Folder =
         DestDir + (FolderEntry ? Relative : ExtractFilePath(Relative));
-    bool Created = false;
-    try {
-      Created = ForceDirectories(Folder);
-    } catch (const Exception&) {
-      Created = false;
+    // Entries mostly come folder by folder: the folder made for the previous one is not
+    // checked again.
+    if (Folder != FLastCreatedFolder) {
+      bool Created = false;
+      try {
+        Created = ForceDirectories(Folder);
+      } catch (const Exception&) {
+        Created = false;
+      }
+      if (!Created) throw EAWException(NativeCannotCreateDir, {Folder}, this);
+      FLastCreatedFolder = Folder;
     }
-    if (!Created) throw EAWException(NativeCannotCreateDir, {Folder}, this);
   }
   if (FolderEntry || Relative.empty() || IsPathDelimiter(Relative.back())) return;
 
   AWString Dest = DestDir + Relative;
-  if (FileExists(Dest)) {
+  bool Exists = FileExists(Dest);
+  if (Exists) {
     if (!FOptions->ReplaceReadOnly()) {
       int32_t Existing = FileGetAttr(Dest);
       if (Existing == -1) Existing = faSysFile;
@@ -224,8 +241,10 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
     switch (FOptions->OverwriteMode()) {
       case omPrompt: {
         bool Confirm = false;
+        const AWString Asked = Dest;
         DoConfirmOverwrite(Name, Dest, Confirm);
         if (!Confirm) return;
+        if (Dest != Asked) Exists = FileExists(Dest);  // a handler chose another file
         break;
       }
       case omNever:
@@ -241,20 +260,21 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
     }
   }
 
-  TEntryOutput Output(Dest, FileExists(Dest), this);
+  TEntryOutput Output(Dest, Exists, this);
   // A failure leaves through the exception; Output's destructor removes what was written.
   ReadEntryData(Index, Output.File(), 0, 0);
   FileSetDosTime(Output.File(), EntryTime);
-  if (FOptions->FlushBuffers() && IsRemovableDrive(Dest)) FlushFileBuffers(Output.File());
+  if (FOptions->FlushBuffers() && OnRemovableDrive(Dest)) FlushFileBuffers(Output.File());
   Output.Close();
   if (FSkipFile || FProgressCancel) return;  // Output's destructor removes the file
   if (!Output.Commit()) throw EAWException(NativeCannotCreateFile, {Dest}, this);
   if (FOptions->SetAttributes()) {
-    FileSetAttr(Dest, Attr);
-    // A symbolic link is written as a plain file holding the link text, with default bits.
+    // An entry made on Unix brings its permission bits where the system has them (a
+    // symbolic link is written as a plain file holding the link text, with default bits);
+    // elsewhere the Windows attributes apply.
     const uint32_t Mode = Attr >> 16;
-    if (Host == HostUnix && Mode != 0 && (Mode & UnixTypeMask) != UnixSymlink)
-      FileSetUnixMode(Dest, Mode);
+    const bool UnixBits = Host == HostUnix && Mode != 0 && (Mode & UnixTypeMask) != UnixSymlink;
+    if (!(UnixBits && FileSetUnixMode(Dest, Mode))) FileSetAttr(Dest, Attr);
   }
 }
 

@@ -3,6 +3,6 @@
 
 namespace arkwell {
 
-bool FileSetUnixMode(const AWString&, uint32_t) { return true; }
+bool FileSetUnixMode(const AWString&, uint32_t) { return false; }
 
 }  // namespace arkwell

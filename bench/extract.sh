@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Extraction speed and peak memory: our ExtractFiles (bench_extract) against unzip, 7-Zip and
+# bsdtar in one hyperfine run per data set, with the ratio to the fastest peer.
+#   a  one 512 MiB file, deflated about 3:1      c  one 512 MiB file, stored
+#   b  20 000 files of 1-16 KiB in 200 folders   d  200 000 tiny entries
+# Usage: bench/extract.sh [BUILD_DIR] [SETS]   (BUILD_DIR defaults to ./build, SETS to "a b c d")
+# Generated data lives in a temporary folder that is removed afterwards (about 2 GiB at most).
+set -euo pipefail
+build=${1:-build}
+sets=${2:-"a b c d"}
+prog="$(realpath "$build/bench/bench_extract")"
+[ -x "$prog" ] || { echo "build $prog first (cmake --build $build --target bench_extract)" >&2; exit 1; }
+for tool in python3 zip unzip 7zz bsdtar hyperfine /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/arkwell-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+out="$work/out"
+
+# Input trees, each zipped by Info-ZIP zip (level 6, or stored for c) and then removed.
+make_set() {
+  local set=$1 src="$work/src-$1"
+  mkdir -p "$src"
+  python3 - "$set" "$src" <<'PY'
+import os, random, sys
+kind, root = sys.argv[1], sys.argv[2]
+rnd = random.Random(5)
+# Text-like data: words drawn from a vocabulary with random bytes mixed in deflates about 3:1.
+words = ["".join(rnd.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rnd.randint(2, 9)))
+         for _ in range(4000)]
+def block(size):
+    parts, n = [], 0
+    while n < size:
+        w = rnd.choice(words) + (" " if rnd.random() < 0.85 else "\n")
+        if rnd.random() < 0.09:
+            w += rnd.randbytes(3).hex()
+        parts.append(w); n += len(w)
+    return "".join(parts).encode()[:size]
+if kind in ("a", "c"):
+    # 8 MiB of distinct data repeated: deflate's 32 KiB window never sees the repetition.
+    piece = block(8 << 20) if kind == "a" else rnd.randbytes(8 << 20)
+    with open(os.path.join(root, "big.bin"), "wb") as f:
+        for _ in range(64):
+            f.write(piece)
+elif kind == "b":
+    for i in range(20000):
+        d = os.path.join(root, f"folder{i % 200:03d}")
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, f"file{i:05d}.txt"), "wb") as f:
+            f.write(block(rnd.randint(1024, 16384)))
+else:
+    for i in range(200000):
+        d = os.path.join(root, f"dir{i // 1000:03d}")
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, f"f{i:06d}"), "wb") as f:
+            f.write(b"x" * (i % 8))
+PY
+  local level=-6
+  [ "$set" = c ] && level=-0
+  (cd "$src" && zip -q -r $level -X "$work/$set.zip" .)
+  rm -rf "$src"
+}
+
+declare -A label=([a]="512 MiB deflated" [b]="20 000 files" [c]="512 MiB stored" [d]="200 000 tiny")
+summary="$work/summary.txt"
+: > "$summary"
+for set in $sets; do
+  make_set "$set"
+  zipfile="$work/$set.zip"
+  echo "== set $set (${label[$set]}): $(stat -c %s "$zipfile") bytes =="
+  hyperfine -N -w 1 -r 5 --prepare "sh -c 'rm -rf $out && mkdir -p $out'" --export-json "$work/$set.json" \
+    -n arkwell "$prog $zipfile $out" \
+    -n unzip "unzip -o -q $zipfile -d $out" \
+    -n 7zz "7zz x -y -bd -bso0 -o$out $zipfile" \
+    -n bsdtar "bsdtar -xf $zipfile -C $out"
+  rm -rf "$out"
+  mem() {
+    rm -rf "$out"; mkdir -p "$out"
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ {print $6}'
+  }
+  ours_kb=$(mem "$prog" "$zipfile" "$out")
+  unzip_kb=$(mem unzip -o -q "$zipfile" -d "$out")
+  bsdtar_kb=$(mem bsdtar -xf "$zipfile" -C "$out")
+  sevenz_kb=$(mem 7zz x -y -bd -bso0 "-o$out" "$zipfile")
+  rm -rf "$out"
+  python3 - "$work/$set.json" "$set" "$ours_kb" "$unzip_kb" "$bsdtar_kb" "$sevenz_kb" >> "$summary" <<'PY'
+import json, sys
+r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
+ours = r.pop("arkwell")
+best = min(r, key=r.get)
+print(f"set {sys.argv[2]}: arkwell {ours:.2f} s, fastest peer {best} {r[best]:.2f} s, "
+      f"ratio {ours / r[best]:.2f}; peak RSS arkwell {int(sys.argv[3]) / 1024:.1f} MiB, "
+      f"unzip {int(sys.argv[4]) / 1024:.1f}, bsdtar {int(sys.argv[5]) / 1024:.1f}, "
+      f"7zz {int(sys.argv[6]) / 1024:.1f}")
+PY
+  rm -f "$zipfile"
+done
+echo
+cat "$summary"
