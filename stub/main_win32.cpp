@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@
 #include "stub/win32/form1_win32.h"
 #include "ui/prompts.h"
 #include "ui/win32/program_start.h"
+
+// Replaces the run time's terminate handler, which demangles the exception's type name for a
+// console nobody sees and brings 40 KiB of demangler into every self-extracting file.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace arkwell;
