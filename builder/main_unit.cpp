@@ -64,9 +64,12 @@ void ApplyStoredArchiverSettings(TArkwell& Archiver) {
 
 void BuildSelfExtractor(TArkwell& Archiver, const AWString& Target) {
   Archiver.MakeSFX(Target);
-  // A self-extracting file that cannot be started would be of no use.
+#ifndef _WIN32
+  // A self-extracting file that cannot be started would be of no use. (Windows files carry
+  // no permission bits: any file named .exe runs.)
   if (!FileSetUnixMode(Target, 0777))
     throw Exception(u"Cannot make \"" + Target + u"\" executable");
+#endif
 }
 
 AWString SuccessMessage(const AWString& Target) {
