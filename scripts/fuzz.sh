@@ -34,7 +34,7 @@ case "$name" in
     ;;
   *)
     find tests/data ../shared/peer-corpus -type f \
-      \( -iname '*.zip' -o -iname '*.exe' -o -iname '*.jar' -o -iname '*.zip64' \) -size -1M \
+      \( -iname '*.zip' -o -iname '*.exe' -o -iname '*.jar' -o -iname '*.zip64' \) -size -1024k \
       -exec cp -t "$work/seeds" {} + 2>/dev/null || true
     ;;
 esac

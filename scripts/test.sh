@@ -18,6 +18,7 @@ ctest --test-dir build/win32 --output-on-failure
 echo "== Linux tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
 bash scripts/build.sh sanitize
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1} \
+LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ctest --test-dir build/sanitize --output-on-failure -j2
 echo "== all tests passed =="

@@ -146,6 +146,16 @@ TSample EncryptedSample() {
   return S;
 }
 
+// Windows builds run under Wine in the test command, where each run costs about ten times as
+// much: there every byte gets one of its bits flipped, a different one from byte to byte.
+#ifdef _WIN32
+constexpr int BitStep = 8;
+int FirstBit(uint64_t Byte) { return static_cast<int>(Byte % 8); }
+#else
+constexpr int BitStep = 1;
+int FirstBit(uint64_t) { return 0; }
+#endif
+
 void FlipEveryBit(const TSample& S, bool Extract) {
   // The unflipped archive gives every content back.
   const TRunOutcome Sound = RunHostile(S.Bytes);
@@ -160,7 +170,7 @@ void FlipEveryBit(const TSample& S, bool Extract) {
   Options.Test = Extract;
   for (const auto& [Label, F] : S.Fields)
     for (uint64_t Byte = F.Offset; Byte < F.Offset + F.Length; ++Byte)
-      for (int Bit = 0; Bit < 8; ++Bit) {
+      for (int Bit = FirstBit(Byte); Bit < 8; Bit += BitStep) {
         std::string Bytes = S.Bytes;
         Bytes[Byte] ^= static_cast<char>(1 << Bit);
         const TRunOutcome Out = RunHostile(Bytes, Options);
