@@ -176,7 +176,10 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
     CheckEntryPassword(S);
     if (FSkipFile) return false;
   }
-  std::vector<uint8_t> Input(DecodeChunkSize);
+  // Sized by the entry and left uncleared: reading many small entries must not zero a
+  // megabyte for each.
+  const auto InputSize = static_cast<size_t>(std::clamp<int64_t>(S.CompSize, 1, DecodeChunkSize));
+  std::unique_ptr<uint8_t[]> Input(new uint8_t[InputSize]);
   TInflateStream Inflate;
   if (!Inflate.Opened()) return false;
 
@@ -185,7 +188,7 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
   D.Item = S.Item;
   D.Dest = S.Dest;
   D.Inflate = &Inflate;
-  D.Input = Input.data();
+  D.Input = Input.get();
   // A whole-entry read needs nothing past the declared size; a partial read stops at its range.
   if (S.Count == 0) D.OutputLimit = S.UncompSize;
   if (S.Encrypted) {
@@ -196,7 +199,7 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
   S.TotalRead = 0;
   while (S.TotalRead < S.CompSize) {
     const int64_t N = std::min<int64_t>(DecodeChunkSize, S.CompSize - S.TotalRead);
-    if (!ReadCompressedChunk(S, Input.data(), N)) return false;
+    if (!ReadCompressedChunk(S, Input.get(), N)) return false;
     D.ChunkLength = N;
     D.ReadBefore = S.TotalRead;
     if (!DecodeChunk(D)) return false;

@@ -37,21 +37,32 @@ void Decrypt(TDecodeChunkState& S) {
     ClassicDecryptBuffer(*S.ClassicKeys, S.Input, static_cast<size_t>(Length));
 }
 
+// Stored data goes out straight from the chunk, in pieces so that progress comes often.
 bool CopyStored(TDecodeChunkState& S) {
   TAWBaseArchiver& A = *S.Archiver;
-  S.Output.resize(StoredPieceSize);
   int64_t P = 0;
   while (P < S.ChunkLength) {
     const auto N = static_cast<int32_t>(std::min<int64_t>(S.ChunkLength - P, StoredPieceSize));
-    std::copy_n(S.Input + P, N, S.Output.data());
+    const uint8_t* Piece = S.Input + P;
     S.Produced += N;
-    S.Crc = UpdateCrc32(S.Crc, S.Output.data(), N);
+    S.Crc = UpdateCrc32(S.Crc, Piece, N);
     P += N;
     A.FProgress = S.ReadBefore + P;
     if (ProgressCancelled(S)) return true;
-    if (!WriteChunk(A, *S.Dest, S.Output.data(), N)) return true;
+    if (!WriteChunk(A, *S.Dest, Piece, N)) return true;
   }
   return true;
+}
+
+// One output buffer per entry: the whole entry plus a byte when its size is known and small
+// (so a sound entry ends in one pass and an overlong one is seen), else a full chunk.
+void EnsureOutput(TDecodeChunkState& S) {
+  if (S.Output) return;
+  constexpr int64_t Least = 4096;
+  int64_t Size = DecodeChunkSize;
+  if (S.OutputLimit >= 0 && S.OutputLimit < DecodeChunkSize) Size = std::max<int64_t>(S.OutputLimit + 1, Least);
+  S.OutputSize = static_cast<size_t>(Size);
+  S.Output.reset(new uint8_t[S.OutputSize]);
 }
 
 bool Inflate(TDecodeChunkState& S) {
@@ -59,21 +70,21 @@ bool Inflate(TDecodeChunkState& S) {
   TInflateStream& Z = *S.Inflate;
   // The stream inserts the zlib header in front of the entry's first chunk itself.
   Z.SetInput(S.Input, static_cast<size_t>(S.ChunkLength));
-  S.Output.resize(DecodeChunkSize);
+  EnsureOutput(S);
   const uint64_t Start = Z.TotalOut();
   for (;;) {
     A.FProgress = static_cast<int64_t>(Z.TotalOut());
     if (ProgressCancelled(S)) break;
     size_t Produced = 0;
-    const TInflateResult R = Z.Inflate(S.Output.data(), S.Output.size(), Produced);
+    const TInflateResult R = Z.Inflate(S.Output.get(), S.OutputSize, Produced);
     if (R == irError) return false;
     if (Produced > 0) {
-      if (!WriteChunk(A, *S.Dest, S.Output.data(), static_cast<int32_t>(Produced))) break;
-      S.Crc = UpdateCrc32(S.Crc, S.Output.data(), static_cast<int32_t>(Produced));
+      if (!WriteChunk(A, *S.Dest, S.Output.get(), static_cast<int32_t>(Produced))) break;
+      S.Crc = UpdateCrc32(S.Crc, S.Output.get(), static_cast<int32_t>(Produced));
     }
     if (R == irInputEnd || R == irStreamEnd) break;
     if (S.OutputLimit >= 0 && Z.TotalOut() > static_cast<uint64_t>(S.OutputLimit)) break;
-    if (Produced < S.Output.size() && Z.InputLeft() == 0) break;
+    if (Produced < S.OutputSize && Z.InputLeft() == 0) break;
   }
   S.Produced = static_cast<int64_t>(Z.TotalOut() - Start);
   return true;

@@ -3,8 +3,9 @@
 // report progress.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace arkwell {
 
@@ -32,7 +33,10 @@ struct TDecodeChunkState {
   uint8_t* Input = nullptr;     // the chunk, decrypted in place
   int64_t ChunkLength = 0;      // compressed bytes in Input
   int64_t ReadBefore = 0;       // compressed bytes of the entry before this chunk
-  std::vector<uint8_t> Output;  // work space, kept from chunk to chunk
+  // Inflate's work space, kept from chunk to chunk: no larger than the entry needs, and not
+  // cleared, so that small entries cost no megabyte of page-zeroing each.
+  std::unique_ptr<uint8_t[]> Output;
+  size_t OutputSize = 0;
   int64_t Produced = 0;         // decoded bytes this chunk wrote
   // Inflating stops once the entry's output passes this many bytes (-1: no limit): data that
   // decodes to more than the entry declares is corrupt, and a small archive must not make
