@@ -50,8 +50,17 @@ void TAWDirArray::SetItem(int32_t Index, const TDirItem& Value) {
 
 void TAWDirArray::SetItemName(int32_t Index, AWString Name) {
   TDirItem& Item = FItems.at(static_cast<size_t>(Index));
-  int32_t Found = FItemNamesList.IndexOf(Item.Name);
   AWString Key = AsciiLowerCase(Name);
+  // An item the index does not hold yet (loading appends in order) is appended: looking up
+  // its still-empty name would find an earlier entry with an empty name and make every entry
+  // after it fail. Two empty names are still refused.
+  if (Index >= FItemNamesList.Count()) {
+    if (Key.empty() && FItemNamesList.IndexOf(Key) >= 0) throw EAWException(59, nullptr);
+    FItemNamesList.Add(std::move(Key));
+    Item.Name = std::move(Name);
+    return;
+  }
+  int32_t Found = FItemNamesList.IndexOf(Item.Name);
   if (Found < 0)
     FItemNamesList.Add(std::move(Key));
   else if (Found == Index)

@@ -96,8 +96,17 @@ TEST(DirArray, SetItemNameRejectsANameIndexedElsewhere) {
   TAWDirArray A;
   A.SetCount(2);
   A.SetItemName(0, u"");
-  // Item 1's current name (empty) is already indexed at 0.
-  EXPECT_EQ(NativeOf([&] { A.SetItemName(1, u"x"); }), 59);
+  // A second empty name is refused; a named item after an empty one is not.
+  EXPECT_EQ(NativeOf([&] { A.SetItemName(1, u""); }), 59);
+  A.SetItemName(1, u"x");
+  // Item 0's name (empty) is indexed at 0, so renaming item 0 works and item 1 keeps "x".
+  A.SetItemName(0, u"first");
+  int32_t At;
+  EXPECT_TRUE(A.FileExists(u"x", At));
+  EXPECT_EQ(At, 1);
+  // An item whose current name is indexed at another position is refused.
+  A.GetItemPtr(1)->Name = u"first";
+  EXPECT_EQ(NativeOf([&] { A.SetItemName(1, u"y"); }), 59);
   TAWDirArray B;
   Fill(B, {u"a", u"b"});
   B.SetItemName(1, u"B-renamed");

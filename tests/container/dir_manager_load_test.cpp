@@ -236,6 +236,8 @@ TEST(LoadDir, ErrorCases) {
   const auto Spanned = [](TTestDirHost& H) { H.Spanning = smSplitting; };
   TCraftZip TwoEmpty;
   TwoEmpty.Entries = {{.Name = "", .Data = "a"}, {.Name = "", .Data = "b"}};
+  TCraftZip EmptyFirst;
+  EmptyFirst.Entries = {{.Name = "", .Data = "a"}, {.Name = "b", .Data = "b"}, {.Name = "c", .Data = "c"}};
   TCraftZip Big = ThreeEntries();
   std::string Oversized = Big.Build();
   // Claim 4 GiB - 2 bytes for the second entry in its central header.
@@ -256,6 +258,7 @@ TEST(LoadDir, ErrorCases) {
       {"sizes past the stream, corrupted archives allowed", Oversized, {}, -1},
       {"two empty names", TwoEmpty.Build(), Strict, 59},
       {"two empty names rebuild", TwoEmpty.Build(), {}, 59},
+      {"an empty name before named entries", EmptyFirst.Build(), Strict, -1},
   };
   for (const Case& C : Cases) EXPECT_EQ(LoadNative(C.Bytes, C.Setup), C.Native) << C.What;
 }
