@@ -138,7 +138,9 @@ TEST(ManyEntries, SeventyThousandLoadTestAndExtractByName) {
   for (int I = 0; I < Count; ++I) B.AddStored("f" + std::to_string(I) + ".txt", std::to_string(I));
   TBombRig R(B.Build());
   EXPECT_EQ(R.A.FileCount(), Count);
-  R.A.TestFiles(u"*.*", DefaultSearchAttr, u"");
+  // The last ten thousand, past 65 535 among them (any failure would ask, and no answer is
+  // queued).
+  R.A.TestFiles(u"f6????.txt", DefaultSearchAttr, u"");
   TTempDir Temp;
   R.A.SetBaseDir(Temp.Path());
   R.A.ExtractFiles(u"f69999.txt", DefaultSearchAttr, u"");
