@@ -1,17 +1,52 @@
 // Extracts a whole archive into a folder the way the stub does (ExtractFiles("*.*") with
-// existing files overwritten), for bench/extract.sh. Exit status 1 when an entry failed.
+// existing files overwritten), for bench/extract.sh and bench/extract_encrypted.sh. Exit status 1
+// when an entry failed. The password of encrypted entries comes from --password-file FILE (its
+// first line) or the environment variable KELVANE_PASSWORD, never from the command line, where
+// any user could read it; it is never printed.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "engine/archiver/arkwell.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "ui/non_interactive_prompts.h"
 
+namespace {
+
+// The first line of Path without its line end; false when the file cannot be read.
+bool ReadPasswordFile(const char* Path, std::string& Password) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) return false;
+  std::getline(In, Password);
+  if (!Password.empty() && Password.back() == '\r') Password.pop_back();
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const char* PasswordFile = nullptr;
+  if (argc == 5 && std::strcmp(argv[1], "--password-file") == 0) {
+    PasswordFile = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_extract ARCHIVE DEST_DIR\n");
+    std::fprintf(stderr, "usage: bench_extract [--password-file FILE] ARCHIVE DEST_DIR\n");
     return 2;
+  }
+  std::string Password;
+  if (PasswordFile) {
+    if (!ReadPasswordFile(PasswordFile, Password)) {
+      std::fprintf(stderr, "cannot read the password file %s\n", PasswordFile);
+      return 2;
+    }
+  } else if (const char* Env = std::getenv("KELVANE_PASSWORD")) {
+    Password = Env;
   }
   try {
     arkwell::TNonInteractivePrompts Prompts;
@@ -19,6 +54,7 @@ int main(int argc, char** argv) {
     A.SetPrompts(&Prompts);
     A.SetFileName(arkwell::Utf8ToUtf16(argv[1]));
     A.SetBaseDir(arkwell::Utf8ToUtf16(argv[2]));
+    if (!Password.empty()) A.SetPassword(Password);
     A.Options().SetOverwriteMode(arkwell::omAlways);
     bool Failed = false;
     A.OnProcessFileFailure = [&](arkwell::TAWBaseArchiver&, const arkwell::AWString& Name,
