@@ -19,6 +19,8 @@ extract_with_window() {
   wg_run "$APP" "$1"
   local w
   w=$(wg_window "$STUB_WINDOW" 40) || exit 1
+  # A window can show before Wine delivers its first key presses to it.
+  sleep 1
   # Extraer has the focus; two tabs (Salir, the edit) select the edit's text.
   wg_keys "$w" Tab Tab
   wg_type "$w" "$(wg_winpath "$DEST")"
