@@ -59,8 +59,9 @@ bool CopyStored(TDecodeChunkState& S) {
 void EnsureOutput(TDecodeChunkState& S) {
   if (S.Output) return;
   constexpr int64_t Least = 4096;
-  int64_t Size = DecodeChunkSize;
-  if (S.OutputLimit >= 0 && S.OutputLimit < DecodeChunkSize) Size = std::max<int64_t>(S.OutputLimit + 1, Least);
+  constexpr auto Chunk = static_cast<int64_t>(DecodeChunkSize);
+  int64_t Size = Chunk;
+  if (S.OutputLimit >= 0 && S.OutputLimit < Chunk) Size = std::max<int64_t>(S.OutputLimit + 1, Least);
   S.OutputSize = static_cast<size_t>(Size);
   S.Output.reset(new uint8_t[S.OutputSize]);
 }
