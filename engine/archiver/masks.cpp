@@ -71,8 +71,12 @@ bool WildcardMatch(std::u16string_view Name, std::u16string_view Mask, bool Igno
 bool MatchesMask(std::u16string_view Name, std::u16string_view Mask) {
   if (Mask.empty()) return false;
   std::u16string M(Mask);
-  const size_t StarDotStar = M.find(u"*.*");
-  if (StarDotStar != std::u16string::npos) M.replace(StarDotStar, 3, u"*");
+  // Only the first "*.*" becomes "*" (built by concatenation: GCC 12 misreports replace()).
+  if (const size_t At = Mask.find(u"*.*"); At != std::u16string_view::npos) {
+    M.assign(Mask.substr(0, At));
+    M += u'*';
+    M += Mask.substr(At + 3);
+  }
   const bool NoExtensionWanted = Mask.back() == u'.';
   if (NoExtensionWanted) M.pop_back();
   std::u16string_view N = Name;
