@@ -7,27 +7,27 @@ namespace arkwell {
 
 namespace {
 
-struct TOptionSpec {
+struct TOptionDef {
   char Short;
   const char* Long;
   bool TakesValue;
 };
 
-constexpr TOptionSpec Specs[] = {
+constexpr TOptionDef Options[] = {
     {'d', "dest", true},      {'o', "overwrite", false}, {'n', "never-overwrite", false},
     {'p', "password-file", true}, {'a', "archive", true}, {'l', "list", false},
     {'t', "test", false},     {'q', "quiet", false},     {0, "names", true},
     {'h', "help", false},     {0, "version", false},
 };
 
-const TOptionSpec* FindShort(char C) {
-  for (const auto& S : Specs)
+const TOptionDef* FindShort(char C) {
+  for (const auto& S : Options)
     if (S.Short == C) return &S;
   return nullptr;
 }
 
-const TOptionSpec* FindLong(const std::string& Name) {
-  for (const auto& S : Specs)
+const TOptionDef* FindLong(const std::string& Name) {
+  for (const auto& S : Options)
     if (Name == S.Long) return &S;
   return nullptr;
 }
@@ -52,7 +52,7 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
       if (I + 1 < Args.size()) return Fail("unexpected argument '" + Args[I + 1] + "'");
       break;
     }
-    const TOptionSpec* Spec = nullptr;
+    const TOptionDef* Def = nullptr;
     std::string Value;
     bool HasInlineValue = false;
     std::string Shown = Arg;
@@ -63,17 +63,17 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
         Name.resize(Eq);
         HasInlineValue = true;
       }
-      Spec = FindLong(Name);
+      Def = FindLong(Name);
       Shown = "--" + Name;
     } else if (Arg.size() == 2 && Arg[0] == '-') {
-      Spec = FindShort(Arg[1]);
+      Def = FindShort(Arg[1]);
     } else if (Arg.size() > 2 && Arg[0] == '-') {
       return Fail("unknown option '" + Arg + "' (options are given one by one)");
     } else {
       return Fail("unexpected argument '" + Arg + "' (the archive is given with -a)");
     }
-    if (!Spec) return Fail("unknown option '" + Shown + "'");
-    if (Spec->TakesValue) {
+    if (!Def) return Fail("unknown option '" + Shown + "'");
+    if (Def->TakesValue) {
       if (!HasInlineValue) {
         if (I + 1 >= Args.size()) return Fail("option '" + Shown + "' needs a value");
         Value = Args[++I];
@@ -83,7 +83,7 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
       return Fail("option '" + Shown + "' takes no value");
     }
 
-    const std::string Long = Spec->Long;
+    const std::string Long = Def->Long;
     auto Once = [&](bool& Seen) {
       if (Seen) return false;
       Seen = true;
