@@ -44,6 +44,9 @@ class TFileStream : public TStream {
   AWString FFileName;
   uint16_t FMode;
   intptr_t FHandle;
+  // POSIX: the stream's own position. Reads and writes are positioned (pread/pwrite), so
+  // asking for or moving the position costs no system call. Windows uses the handle's.
+  int64_t FPosition = 0;
 };
 
 }  // namespace arkwell

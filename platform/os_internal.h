@@ -22,6 +22,7 @@ struct TLocalFields {
   int Hour = 0;    // 0..23
   int Minute = 0;  // 0..59
   int Second = 0;  // 0..59
+  bool operator==(const TLocalFields&) const = default;
 };
 
 // Local calendar time to Unix time and back, with the daylight-saving rule of that date.

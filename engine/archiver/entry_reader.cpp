@@ -2,6 +2,7 @@
 // encrypted entry, the chunk loop and the verdict on size and CRC-32 or AES code.
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/archiver/aw_exception.h"
@@ -176,6 +177,11 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
     CheckEntryPassword(S);
     if (FSkipFile) return false;
   }
+  // A whole entry of more than one chunk is worth a second thread (when there is a second
+  // core); partial reads and small entries stay on this one.
+  if (S.Count == 0 && S.StartPosition == 0 && S.CompSize > static_cast<int64_t>(DecodeChunkSize) &&
+      std::thread::hardware_concurrency() != 1)
+    return TransferEntryDataPipelined(S);
   // Sized by the entry and left uncleared: reading many small entries must not zero a
   // megabyte for each.
   const auto InputSize = static_cast<size_t>(std::clamp<int64_t>(S.CompSize, 1, DecodeChunkSize));

@@ -13,21 +13,21 @@
 
 namespace arkwell {
 
-namespace {
-
-// Reports FProgress to the file and overall progress events; true when either cancelled.
-bool ProgressCancelled(TDecodeChunkState& S) {
-  TAWBaseArchiver& A = *S.Archiver;
+bool ProgressCancelled(TAWBaseArchiver& A, const TDirItem& Item) {
   if (!A.FProgressEnabled) return false;
   const double Max = A.FProgressMax > 0 ? static_cast<double>(A.FProgressMax) : 1.0;
   const double Fraction = static_cast<double>(A.FProgress) / Max;
-  A.DoFileProgress(S.Item->Name, Fraction * 100, S.Item->Operation, ppProcess, A.FProgressCancel);
+  A.DoFileProgress(Item.Name, Fraction * 100, Item.Operation, ppProcess, A.FProgressCancel);
   if (A.FProgressCancel) return true;
   const double Files = A.FProcessedFileCount > 0 ? A.FProcessedFileCount : 1;
-  A.DoOverallProgress((Fraction + A.FProcessedFileNo) / Files * 100, S.Item->Operation, ppProcess,
+  A.DoOverallProgress((Fraction + A.FProcessedFileNo) / Files * 100, Item.Operation, ppProcess,
                       A.FProgressCancel);
   return A.FProgressCancel;
 }
+
+namespace {
+
+bool ProgressCancelled(TDecodeChunkState& S) { return ProgressCancelled(*S.Archiver, *S.Item); }
 
 void Decrypt(TDecodeChunkState& S) {
   const auto Length = static_cast<int32_t>(S.ChunkLength);

@@ -45,6 +45,10 @@ struct TDecodeChunkState {
   uint32_t Crc = 0xFFFFFFFF;    // running CRC-32 of the decoded data (not inverted)
 };
 
+// Reports Archiver.FProgress of Item to the file and overall progress events; true when
+// either was cancelled (FProgressCancel set).
+bool ProgressCancelled(TAWBaseArchiver& Archiver, const TDirItem& Item);
+
 // Decodes the chunk in State.Input. False only for an empty chunk or corrupt deflate data.
 // A cancelled progress event or disk-full retry (FProgressCancel set) ends the chunk early
 // and still returns true, with what was produced so far written out. Method 0 is copied;

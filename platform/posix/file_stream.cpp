@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "platform/exceptions.h"
@@ -92,13 +93,16 @@ TFileStream::TFileStream(const AWString& FileName, uint16_t Mode)
   }
   TFdGuard Guard(Fd);
 
-  struct stat St{};
-  if (fstat(Fd, &St) != 0) FailOpen(Create, FileName, detail::SystemErrorText(errno));
-  if (S_ISDIR(St.st_mode)) FailOpen(Create, FileName, detail::SystemErrorText(EISDIR));
-  // A file without write bits carries the read-only attribute; root could write it anyway,
-  // Windows refuses everyone.
-  if (Writing && !New && S_ISREG(St.st_mode) && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    FailOpen(Create, FileName, detail::SystemErrorText(EACCES));
+  // A file this call just made is a plain, writable one; only an existing one is checked.
+  if (!New) {
+    struct stat St{};
+    if (fstat(Fd, &St) != 0) FailOpen(Create, FileName, detail::SystemErrorText(errno));
+    if (S_ISDIR(St.st_mode)) FailOpen(Create, FileName, detail::SystemErrorText(EISDIR));
+    // A file without write bits carries the read-only attribute; root could write it anyway,
+    // Windows refuses everyone.
+    if (Writing && S_ISREG(St.st_mode) && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+      FailOpen(Create, FileName, detail::SystemErrorText(EACCES));
+  }
 
   if (const int Lock = LockFor(Mode & ShareMask)) {
     if (flock(Fd, Lock | LOCK_NB) != 0 && errno == EWOULDBLOCK)
@@ -119,9 +123,11 @@ int64_t TFileStream::Read(void* Buffer, int64_t Count) {
     throw EReadError(u"Cannot read from \"" + FFileName + u"\". The file is open for writing only");
   ssize_t N;
   do {
-    N = read(static_cast<int>(FHandle), Buffer, static_cast<size_t>(std::min(Count, MaxTransfer)));
+    N = pread(static_cast<int>(FHandle), Buffer, static_cast<size_t>(std::min(Count, MaxTransfer)),
+              static_cast<off_t>(FPosition));
   } while (N < 0 && errno == EINTR);
   if (N < 0) throw EReadError(u"Cannot read from \"" + FFileName + u"\". " + detail::SystemErrorText(errno));
+  FPosition += N;
   return N;
 }
 
@@ -131,7 +137,8 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
     throw EWriteError(u"Cannot write to \"" + FFileName + u"\". The file is open for reading only");
   ssize_t N;
   do {
-    N = write(static_cast<int>(FHandle), Buffer, static_cast<size_t>(std::min(Count, MaxTransfer)));
+    N = pwrite(static_cast<int>(FHandle), Buffer, static_cast<size_t>(std::min(Count, MaxTransfer)),
+               static_cast<off_t>(FPosition));
   } while (N < 0 && errno == EINTR);
   if (N < 0) {
     const int Err = errno;
@@ -139,19 +146,19 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
     E.DiskFull = Err == ENOSPC || Err == EDQUOT;
     throw E;
   }
+  FPosition += N;
   return N;
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  const int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
-                     : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                        : SEEK_END;
-  const off_t Pos = lseek(static_cast<int>(FHandle), static_cast<off_t>(Offset), Whence);
-  if (Pos < 0) {
-    const int Err = errno;
-    throw EOSError(u"Cannot seek in \"" + FFileName + u"\". " + detail::SystemErrorText(Err), Err);
-  }
-  return Pos;
+  const int64_t Base = Origin == TSeekOrigin::soBeginning ? 0
+                       : Origin == TSeekOrigin::soCurrent ? FPosition
+                                                          : Size();
+  // As lseek(2): any position at or past the end, none before the start.
+  if ((Offset < 0 && Base + Offset < 0) || (Offset > 0 && Base > INT64_MAX - Offset))
+    throw EOSError(u"Cannot seek in \"" + FFileName + u"\". " + detail::SystemErrorText(EINVAL), EINVAL);
+  FPosition = Base + Offset;
+  return FPosition;
 }
 
 void TFileStream::SetSize(int64_t NewSize) {

@@ -1,6 +1,8 @@
 // POSIX error texts and local time: errno messages, localtime_r / mktime.
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <system_error>
 
 #include "platform/os_internal.h"
@@ -17,7 +19,31 @@ AWString SystemErrorText(int Code) {
 
 int LastSystemError() { return errno; }
 
+namespace {
+
+// The last conversion, with the TZ value it was made under. Entries of an archive mostly share
+// a handful of times, and each mktime call checks the zone file again (a stat per call).
+struct TLastConversion {
+  bool Valid = false;
+  TLocalFields Local;
+  bool HasZone = false;
+  std::string Zone;
+  int64_t UnixTime = 0;
+};
+thread_local TLastConversion Last;
+
+bool SameZone(const TLastConversion& C, const char* Zone) {
+  return Zone ? C.HasZone && C.Zone == Zone : !C.HasZone;
+}
+
+}  // namespace
+
 bool LocalToUnix(const TLocalFields& Local, int64_t& UnixTime) {
+  const char* Zone = std::getenv("TZ");
+  if (Last.Valid && Last.Local == Local && SameZone(Last, Zone)) {
+    UnixTime = Last.UnixTime;
+    return true;
+  }
   std::tm Tm{};
   Tm.tm_year = Local.Year - 1900;
   Tm.tm_mon = Local.Month - 1;
@@ -29,6 +55,7 @@ bool LocalToUnix(const TLocalFields& Local, int64_t& UnixTime) {
   const std::time_t T = std::mktime(&Tm);
   if (T == static_cast<std::time_t>(-1)) return false;
   UnixTime = static_cast<int64_t>(T);
+  Last = {true, Local, Zone != nullptr, Zone ? Zone : "", UnixTime};
   return true;
 }
 

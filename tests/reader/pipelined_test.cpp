@@ -1,0 +1,223 @@
+// Whole entries larger than one chunk are decoded on a second thread. These tests hold that
+// reader to the single-thread one: the same bytes for every method and cipher, the same
+// verdicts on damage, exceptions and events on the caller's thread, and the disk-full retry.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/codecs/aes_transform.h"
+#include "engine/codecs/classic_cipher.h"
+#include "engine/codecs/inflate_stream.h"
+#include "platform/exceptions.h"
+#include "tests/reader/reader_support.h"
+#include "tests/support/zip_writer.h"
+
+namespace arkwell::test {
+namespace {
+
+const AWByteString Password = "pipe-password";
+
+// Runs of random bytes between runs of text: deflate switches block kinds often, and the
+// entry compresses to well over one chunk.
+std::string MixedData(size_t Size) {
+  std::mt19937 Gen(11);
+  std::string S;
+  while (S.size() < Size) {
+    for (int I = 0; I < 40000; ++I) S += static_cast<char>(Gen() & 0xFF);
+    const size_t TextEnd = S.size() + 50000;
+    while (S.size() < TextEnd) S += "pipelined line " + std::to_string(S.size()) + "\n";
+  }
+  S.resize(Size);
+  return S;
+}
+
+std::string ClassicPayload(const std::string& Body, uint32_t Crc) {
+  TClassicKeys Keys;
+  uint8_t Header[ClassicHeaderSize];
+  ClassicMakeHeader(Password, Keys, Crc, Header);
+  std::string Out = Body;
+  ClassicEncryptBuffer(Keys, reinterpret_cast<uint8_t*>(Out.data()), 0, Out.size());
+  return std::string(reinterpret_cast<const char*>(Header), ClassicHeaderSize) + Out;
+}
+
+std::string AESPayload(const std::string& Body) {
+  TAESCryptoTransform T(256, 2, 0);
+  TDirItem Item;
+  T.Initialize(TCryptoTransformMode::Encryption, Item);
+  T.GenerateKey(Password);
+  const std::vector<uint8_t> Start = T.GetFileStorageStartBlock();
+  std::vector<uint8_t> Cipher(Body.size());
+  T.EncryptBuffer(reinterpret_cast<const uint8_t*>(Body.data()), 0, static_cast<int32_t>(Body.size()), Cipher.data(), 0);
+  const std::vector<uint8_t> End = T.GetFileStorageEndBlock();
+  std::string Out(Start.begin(), Start.end());
+  Out.append(Cipher.begin(), Cipher.end());
+  return Out.append(End.begin(), End.end());
+}
+
+enum class TCipher { None, Classic, AES };
+
+// One entry holding Data, stored or deflated, plain or under either cipher.
+TZipEntry BigEntry(const std::string& Data, bool Deflate, TCipher Cipher) {
+  TZipEntry E;
+  E.Name = "big.bin";
+  E.Data = Data;
+  const std::string Body = Deflate ? DeflateRaw(Data) : Data;
+  E.Method = Deflate ? 8 : 0;
+  E.Payload = Body;
+  if (Cipher == TCipher::Classic) {
+    E.Flags = 1;
+    E.Payload = ClassicPayload(Body, Crc32Of(Data));
+  } else if (Cipher == TCipher::AES) {
+    E.Flags = 1;
+    E.Payload = AESPayload(Body);
+    E.Method = AESCompressionMethod;
+    E.ExtractVersion = 51;
+    E.LocalExtra = E.CentralExtra = AesBlock(2, 3, Deflate ? 8 : 0);
+    E.Local.Crc = E.Central.Crc = 0;  // AE-2 leaves the CRC out
+  }
+  return E;
+}
+
+struct TBigCase {
+  const char* Label;
+  bool Deflate;
+  TCipher Cipher;
+};
+
+const TBigCase BigCases[] = {
+    {"stored", false, TCipher::None},   {"deflated", true, TCipher::None},
+    {"classic stored", false, TCipher::Classic}, {"classic deflated", true, TCipher::Classic},
+    {"AES stored", false, TCipher::AES}, {"AES deflated", true, TCipher::AES},
+};
+
+TEST(ReaderPipeline, EveryMethodAndCipherDecodesWhole) {
+  const std::string Data = MixedData(4 * DecodeChunkSize + 4321);
+  for (const TBigCase& C : BigCases) {
+    SCOPED_TRACE(C.Label);
+    TZipBuilder B;
+    B.Add(BigEntry(Data, C.Deflate, C.Cipher)).AddStored("after.txt", "next entry");
+    TReaderArchiver A;
+    A.SetPassword(Password);
+    A.OpenBytes(B.Build());
+    ASSERT_GT(A.DirManager()->CDir.GetItemPtr(0)->CompressedSize(), static_cast<int64_t>(2 * DecodeChunkSize));
+    EXPECT_TRUE(A.ReadOk(0) == Data);
+    EXPECT_EQ(A.ReadOk(1), "next entry");
+  }
+}
+
+// Offset of the byte to damage: the middle of the entry's data.
+size_t MiddleOfData(TZipBuilder& B) {
+  const TZipLayout& L = B.Layout();
+  return static_cast<size_t>((L.LocalHeaderOffsets[0] + L.CentralHeaderOffsets[0]) / 2);
+}
+
+TEST(ReaderPipeline, DamageFailsAsCorrupted) {
+  const std::string Data = MixedData(3 * DecodeChunkSize);
+  for (const TBigCase& C : BigCases) {
+    SCOPED_TRACE(C.Label);
+    TZipBuilder B;
+    B.Add(BigEntry(Data, C.Deflate, C.Cipher));
+    std::string Bytes = B.Build();
+    Bytes[MiddleOfData(B)] ^= 0x20;
+    TReaderArchiver A;
+    A.SetPassword(Password);
+    A.OpenBytes(Bytes);
+    std::string Out;
+    EXPECT_EQ(A.Read(0, Out), 8);
+  }
+}
+
+// Data that inflates to more than the directory declares stops soon after the declared size.
+TEST(ReaderPipeline, OverlongDataFailsWithoutDecodingItAll) {
+  const std::string Data = MixedData(8 * DecodeChunkSize);
+  for (TCipher Cipher : {TCipher::None, TCipher::Classic}) {
+    TZipEntry E = BigEntry(Data, true, Cipher);
+    E.Local.UncompSize = E.Central.UncompSize = 2 * DecodeChunkSize;
+    TZipBuilder B;
+    B.Add(E);
+    TReaderArchiver A;
+    A.SetPassword(Password);
+    A.OpenBytes(B.Build());
+    std::string Out;
+    EXPECT_EQ(A.Read(0, Out), 8);
+    EXPECT_LE(Out.size(), 3 * DecodeChunkSize);
+  }
+}
+
+// A memory stream whose reads fail once they reach FailAt.
+class TFailingReadStream : public TMemoryStream {
+ public:
+  int64_t FailAt = -1;
+  int64_t Read(void* Buffer, int64_t Count) override {
+    if (FailAt >= 0 && Position() + Count > FailAt) throw EReadError(u"Cannot read from \"archive\". I/O error");
+    return TMemoryStream::Read(Buffer, Count);
+  }
+};
+
+TEST(ReaderPipeline, ReadErrorOnTheDecodingThreadReachesTheCaller) {
+  const std::string Data = MixedData(4 * DecodeChunkSize);
+  TZipBuilder B;
+  B.Add(BigEntry(Data, true, TCipher::None));
+  const std::string Bytes = B.Build();
+  TFailingReadStream Source;
+  Source.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  Source.SetPosition(0);
+  TReaderArchiver A;
+  A.OpenArchive(Source, false);
+  Source.FailAt = static_cast<int64_t>(MiddleOfData(B));
+  TMemoryStream Dest;
+  EXPECT_THROW(A.ReadEntryData(0, Dest), EReadError);
+  EXPECT_LT(Dest.Size(), static_cast<int64_t>(Data.size()));
+  A.CloseArchive();
+}
+
+// A destination that is "full" once, after its first megabyte.
+class TFillingStream : public TMemoryStream {
+ public:
+  bool Full = true;
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    if (Full && Position() + Count > static_cast<int64_t>(DecodeChunkSize)) return 0;
+    return TMemoryStream::Write(Buffer, Count);
+  }
+};
+
+TEST(ReaderPipeline, EventsAndDiskFullRetryStayOnTheCallersThread) {
+  const std::string Data = MixedData(4 * DecodeChunkSize);
+  for (const TBigCase& C : BigCases) {
+    SCOPED_TRACE(C.Label);
+    TZipBuilder B;
+    B.Add(BigEntry(Data, C.Deflate, C.Cipher));
+    TReaderArchiver A;
+    A.SetPassword(Password);
+    A.OpenBytes(B.Build());
+    A.FProgressEnabled = true;
+    A.FProcessedFileCount = 1;
+    const std::thread::id Caller = std::this_thread::get_id();
+    int Progress = 0, DiskFull = 0;
+    double Last = -1;
+    A.OnFileProgress = [&](TAWBaseArchiver&, const AWString&, double Percent, TAWProcessOperation,
+                           TAWProgressPhase, bool&) {
+      EXPECT_EQ(std::this_thread::get_id(), Caller);
+      EXPECT_GE(Percent, Last);
+      Last = Percent;
+      ++Progress;
+    };
+    TFillingStream Dest;
+    A.OnDiskFull = [&](TAWBaseArchiver&, int32_t, const AWString&, bool& Cancel) {
+      EXPECT_EQ(std::this_thread::get_id(), Caller);
+      ++DiskFull;
+      Dest.Full = false;
+      Cancel = false;
+    };
+    A.ReadEntryData(0, Dest);
+    EXPECT_EQ(DiskFull, 1);
+    EXPECT_GT(Progress, 3);
+    EXPECT_EQ(Last, 100);
+    EXPECT_TRUE(StreamBytes(Dest) == Data);
+  }
+}
+
+}  // namespace
+}  // namespace arkwell::test
