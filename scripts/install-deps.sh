@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything Arkwell builds and tests with on Debian 12: compilers, libraries,
-# the mingw-w64 cross toolchain, Wine (32-bit), Xvfb tooling and the peer ZIP tools.
+# the mingw-w64 cross toolchain, Wine (32-bit), Xvfb tooling and the peer ZIP tools; then
+# ISA-L's static library from Debian's source package (scripts/build-isal.sh).
 # Idempotent: returns quickly when everything is already there.
 set -euo pipefail
 
@@ -16,7 +17,7 @@ PACKAGES=(
   wine wine32:i386
   xvfb xdotool x11-utils imagemagick
   zip unzip 7zip libarchive-tools python3 hyperfine
-  clang
+  clang nasm
 )
 
 missing=()
@@ -27,15 +28,15 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: everything is installed"
-  exit 0
+  echo "install-deps: every package is installed"
+else
+  echo "install-deps: installing ${missing[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-
-echo "install-deps: installing ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
-fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/build-isal.sh"
 echo "install-deps: done"

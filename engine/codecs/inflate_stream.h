@@ -1,13 +1,12 @@
-// TInflateStream: one zlib inflate stream that decodes an entry's raw deflate data chunk by
-// chunk, with 64-bit totals; plus the zlib parameters that go with compression modes.
+// TInflateStream: one inflate stream that decodes an entry's raw deflate data chunk by chunk,
+// with 64-bit totals, on zlib or on ISA-L; plus the zlib parameters that go with compression
+// modes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-struct z_stream_s;
 
 namespace arkwell {
 
@@ -23,7 +22,17 @@ std::array<uint8_t, 2> ZlibHeaderForLevel(int Mode);
 // 1 MiB for every other value.
 size_t CompressionChunkSize(int Mode);
 
-// What one Inflate call did. Each zlib return code maps to exactly one of these:
+// The decoder behind a stream. Both give the same output and the same results below; ISA-L
+// (x86-64 Linux builds) decodes about twice as fast, zlib is there everywhere.
+enum class TInflateEngine { Zlib, Isal };
+bool InflateEngineAvailable(TInflateEngine Engine);
+// ISA-L where the build has it, else zlib.
+TInflateEngine DefaultInflateEngine();
+
+class TInflateDecoder;
+
+// What one Inflate call did. Each zlib return code maps to exactly one of these (ISA-L's
+// decoder keeps the same rules, the trailer rule included):
 //   Z_OK                          -> irOk: progress was made; call again while input is left
 //                                    or the output space was filled.
 //   Z_STREAM_END                  -> irStreamEnd: the deflate data is complete. Raw data has
@@ -48,16 +57,16 @@ enum TInflateResult { irOk, irStreamEnd, irInputEnd, irError };
 // stream per entry:
 //   TInflateStream Z;  if (!Z.Opened()) fail;
 //   for each chunk: Z.SetInput(chunk); loop { R = Z.Inflate(out, n, produced); write; ... }
-// The destructor releases zlib's state on every path.
+// The destructor releases the decoder's state on every path.
 class TInflateStream {
  public:
-  TInflateStream();
+  explicit TInflateStream(TInflateEngine Engine = DefaultInflateEngine());
   ~TInflateStream();
   TInflateStream(const TInflateStream&) = delete;
   TInflateStream& operator=(const TInflateStream&) = delete;
 
-  // False when zlib could not set the stream up (out of memory, library mismatch); every
-  // Inflate then returns irError.
+  // False when the decoder could not be set up (out of memory, library mismatch, an engine
+  // this build lacks); every Inflate then returns irError.
   bool Opened() const { return FOpened; }
 
   // The next chunk of the entry's compressed data, in order. The bytes are not copied: they
@@ -65,8 +74,8 @@ class TInflateStream {
   // previous chunk is dropped.
   void SetInput(const uint8_t* Data, size_t Length);
 
-  // One call of zlib's inflate without flushing into Out[0, Capacity). Produced is the
-  // number of bytes written there.
+  // One call of the decoder (zlib's inflate without flushing) into Out[0, Capacity).
+  // Produced is the number of bytes written there.
   TInflateResult Inflate(uint8_t* Out, size_t Capacity, size_t& Produced);
 
   size_t InputLeft() const { return FInputLeft; }
@@ -76,7 +85,7 @@ class TInflateStream {
   uint64_t TotalOut() const { return FTotalOut; }
 
  private:
-  std::unique_ptr<z_stream_s> FStream;
+  std::unique_ptr<TInflateDecoder> FDecoder;
   bool FOpened = false;
   bool FFailed = false;
   const uint8_t* FInput = nullptr;
