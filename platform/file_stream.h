@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "stream.h"
 
@@ -26,6 +27,11 @@ class TFileStream : public TStream {
   TFileStream(const AWString& FileName, uint16_t Mode);
   ~TFileStream() override;
 
+  // A file that did not exist, made now and opened for reading and writing with Share's
+  // sharing; nullptr when anything is in the way (a file or folder of that name) or it cannot
+  // be made. It never opens or truncates an existing file, so asking costs no separate check.
+  static std::unique_ptr<TFileStream> CreateNew(const AWString& FileName, uint16_t Share);
+
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
@@ -41,6 +47,10 @@ class TFileStream : public TStream {
   bool Flush();
 
  private:
+  // Adopts a handle CreateNew opened.
+  TFileStream(const AWString& FileName, uint16_t Mode, intptr_t Handle)
+      : FFileName(FileName), FMode(Mode), FHandle(Handle) {}
+
   AWString FFileName;
   uint16_t FMode;
   intptr_t FHandle;

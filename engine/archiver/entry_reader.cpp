@@ -186,14 +186,18 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
   // megabyte for each.
   const auto InputSize = static_cast<size_t>(std::clamp<int64_t>(S.CompSize, 1, DecodeChunkSize));
   std::unique_ptr<uint8_t[]> Input(new uint8_t[InputSize]);
-  TInflateStream Inflate;
-  if (!Inflate.Opened()) return false;
+  // Stored entries need no decoder: many small ones must not pay for setting one up.
+  std::unique_ptr<TInflateStream> Inflate;
+  if (S.Item->CompressionMethod != 0) {
+    Inflate = std::make_unique<TInflateStream>();
+    if (!Inflate->Opened()) return false;
+  }
 
   TDecodeChunkState& D = S.Decoder;
   D.Archiver = this;
   D.Item = S.Item;
   D.Dest = S.Dest;
-  D.Inflate = &Inflate;
+  D.Inflate = Inflate.get();
   D.Input = Input.get();
   // A whole-entry read needs nothing past the declared size; a partial read stops at its range.
   if (S.Count == 0) D.OutputLimit = S.UncompSize;

@@ -34,6 +34,9 @@ AWString WithBackslashes(AWString Name) {
 // Whatever is still open or not committed is removed on every exit.
 class TEntryOutput {
  public:
+  // A new file CreateNew already made at Dest.
+  TEntryOutput(const AWString& Dest, std::unique_ptr<TFileStream> Fresh)
+      : FDest(Dest), FPath(Dest), FFile(std::move(Fresh)) {}
   TEntryOutput(const AWString& Dest, bool Replacing, const TComponent* Owner) : FDest(Dest) {
     try {
       if (Replacing) {
@@ -231,7 +234,9 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
   if (FolderEntry || Relative.empty() || IsPathDelimiter(Relative.back())) return;
 
   AWString Dest = DestDir + Relative;
-  bool Exists = FileExists(Dest);
+  // Most entries are new files: making one exclusively also answers whether one is there.
+  std::unique_ptr<TFileStream> Fresh = TFileStream::CreateNew(Dest, fmShareExclusive);
+  bool Exists = !Fresh && FileExists(Dest);
   if (Exists) {
     if (!FOptions->ReplaceReadOnly()) {
       int32_t Existing = FileGetAttr(Dest);
@@ -260,7 +265,7 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
     }
   }
 
-  TEntryOutput Output(Dest, Exists, this);
+  TEntryOutput Output = Fresh ? TEntryOutput(Dest, std::move(Fresh)) : TEntryOutput(Dest, Exists, this);
   // A failure leaves through the exception; Output's destructor removes what was written.
   ReadEntryData(Index, Output.File(), 0, 0);
   FileSetDosTime(Output.File(), EntryTime);

@@ -25,7 +25,7 @@ struct TDecodeChunkState {
   TAWBaseArchiver* Archiver = nullptr;
   const TDirItem* Item = nullptr;  // method, flags, name and operation of the entry
   TStream* Dest = nullptr;
-  TInflateStream* Inflate = nullptr;  // opened once per entry, also for stored entries
+  TInflateStream* Inflate = nullptr;  // opened once per deflated entry; none for stored ones
   // Encrypted entries: exactly one of these is set, and ready for the chunk's first byte.
   TClassicKeys* ClassicKeys = nullptr;
   TAWCryptoTransform* Transform = nullptr;

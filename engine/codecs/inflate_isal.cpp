@@ -18,7 +18,9 @@ constexpr int TrailerSize = 4;
 
 class TIsalDecoder : public TInflateDecoder {
  public:
-  TIsalDecoder() : FState(std::make_unique<inflate_state>()) {
+  // Left uninitialised: isal_inflate_init sets what it needs, and clearing 85 KiB of buffers
+  // for every small entry would cost more than decoding it.
+  TIsalDecoder() : FState(new inflate_state) {
     isal_inflate_init(FState.get());
     FState->crc_flag = ISAL_DEFLATE;
   }

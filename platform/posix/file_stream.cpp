@@ -113,6 +113,18 @@ TFileStream::TFileStream(const AWString& FileName, uint16_t Mode)
   FHandle = Guard.Release();
 }
 
+std::unique_ptr<TFileStream> TFileStream::CreateNew(const AWString& FileName, uint16_t Share) {
+  const std::string SysName = Utf16ToUtf8(ToSystemPath(FileName));
+  int Fd;
+  do {
+    Fd = open(SysName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) return nullptr;
+  // Nobody else can hold a lock on a file this call made; the lock is for those who come later.
+  if (const int Lock = LockFor(Share & ShareMask)) flock(Fd, Lock | LOCK_NB);
+  return std::unique_ptr<TFileStream>(new TFileStream(FileName, fmCreate | (Share & ShareMask), Fd));
+}
+
 TFileStream::~TFileStream() {
   if (FHandle >= 0) close(static_cast<int>(FHandle));
 }

@@ -66,6 +66,15 @@ TFileStream::TFileStream(const AWString& FileName, uint16_t Mode)
   FHandle = reinterpret_cast<intptr_t>(Handle);
 }
 
+std::unique_ptr<TFileStream> TFileStream::CreateNew(const AWString& FileName, uint16_t Share) {
+  const std::wstring Sys = detail::SysName(FileName);
+  const HANDLE Handle = CreateFileW(Sys.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlags(Share & ShareMask), nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (Handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::unique_ptr<TFileStream>(
+      new TFileStream(FileName, fmCreate | (Share & ShareMask), reinterpret_cast<intptr_t>(Handle)));
+}
+
 TFileStream::~TFileStream() {
   if (H(FHandle) != INVALID_HANDLE_VALUE) CloseHandle(H(FHandle));
 }

@@ -250,6 +250,52 @@ TEST(FileStream, SharingBitsKeepOtherOpensOut) {
   }
 }
 
+TEST(FileStream, CreateNewNeverTouchesWhatIsThere) {
+  TTempDir Dir;
+  const AWString Name = Dir.File(u"new.bin");
+  {
+    std::unique_ptr<TFileStream> S = TFileStream::CreateNew(Name, fmShareExclusive);
+    ASSERT_NE(S, nullptr);
+    S->WriteBuffer("fresh", 5);
+    EXPECT_EQ(S->Position(), 5);
+    // Its sharing holds like a created stream's.
+    EXPECT_THROW(TFileStream(Name, fmOpenRead | fmShareExclusive), EStreamError);
+  }
+  EXPECT_EQ(ReadFileBytes(Name), "fresh");
+  // An existing file or a folder of that name: no stream, nothing changed.
+  EXPECT_EQ(TFileStream::CreateNew(Name, fmShareExclusive), nullptr);
+  EXPECT_EQ(ReadFileBytes(Name), "fresh");
+  const AWString Folder = Dir.File(u"folder");
+  ASSERT_TRUE(ForceDirectories(Folder));
+  EXPECT_EQ(TFileStream::CreateNew(Folder, fmShareExclusive), nullptr);
+  EXPECT_TRUE(DirectoryExists(Folder));
+  // A folder that does not exist cannot hold it.
+  EXPECT_EQ(TFileStream::CreateNew(Dir.File(u"missing/x.bin"), fmShareExclusive), nullptr);
+}
+
+// Streams keep their own position: reads and writes go where it says, also after seeks past
+// the end, and two streams on one file do not move each other.
+TEST(FileStream, PositionIsTheStreamsOwn) {
+  TTempDir Dir;
+  const AWString Name = Dir.File(u"p.bin");
+  WriteFileBytes(Name, "0123456789");
+  TFileStream A(Name, fmOpenReadWrite);
+  TFileStream B(Name, fmOpenRead);
+  char Buf[4] = {};
+  A.SetPosition(6);
+  B.ReadBuffer(Buf, 3);
+  EXPECT_EQ(std::string(Buf, 3), "012");
+  A.ReadBuffer(Buf, 2);
+  EXPECT_EQ(std::string(Buf, 2), "67");
+  EXPECT_EQ(A.Seek(-4, TSeekOrigin::soEnd), 6);
+  A.WriteBuffer("xy", 2);
+  EXPECT_EQ(B.Position(), 3);
+  EXPECT_EQ(A.Seek(4, TSeekOrigin::soEnd), 14);
+  A.WriteBuffer("!", 1);
+  EXPECT_EQ(A.Size(), 15);
+  EXPECT_EQ(ReadFileBytes(Name), std::string("012345xy89\0\0\0\0!", 15));
+}
+
 TEST(FileStream, SeekBeforeTheStartFails) {
   TTempDir Dir;
   const AWString Name = Dir.File(u"s.bin");
