@@ -26,9 +26,24 @@ bool IsDotsOnly(const AWString& Component) {
   return Component.find(u'.') != AWString::npos;
 }
 
+char16_t Upper(char16_t C) { return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C; }
+
 }  // namespace
 
-AWString SafeEntryPath(const AWString& Name) {
+bool IsWindowsDeviceName(const AWString& Component) {
+  AWString Base = Component.substr(0, Component.find(u'.'));
+  while (!Base.empty() && Base.back() == u' ') Base.pop_back();
+  for (char16_t& C : Base) C = Upper(C);
+  if (Base == u"CON" || Base == u"PRN" || Base == u"AUX" || Base == u"NUL" || Base == u"CONIN$" ||
+      Base == u"CONOUT$")
+    return true;
+  if (Base.size() != 4 || !(Base.starts_with(u"COM") || Base.starts_with(u"LPT"))) return false;
+  // Digits 1-9 and the superscripts 1, 2 and 3, which Windows takes as digits here.
+  const char16_t D = Base[3];
+  return (D >= u'1' && D <= u'9') || D == u'\u00B9' || D == u'\u00B2' || D == u'\u00B3';
+}
+
+AWString SafeEntryPath(const AWString& Name, bool WindowsRules) {
   std::vector<AWString> Parts;
   AWString Current;
   for (const char16_t C : Name) {
@@ -59,6 +74,11 @@ AWString SafeEntryPath(const AWString& Name) {
     while (Leading && StartsWithDrive(P)) P.erase(0, 2);
     if (P.empty() || IsDotsOnly(P)) continue;
     Leading = false;
+    if (WindowsRules) {
+      for (char16_t& C : P)
+        if (C == u':') C = u'_';
+      if (IsWindowsDeviceName(P)) P.insert(P.begin(), u'_');
+    }
     if (!Result.empty()) Result.push_back(u'\\');
     Result += P;
   }

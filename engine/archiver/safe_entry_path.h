@@ -6,12 +6,24 @@
 
 namespace arkwell {
 
+// Windows opens a device, not a file, for a component named CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, CONIN$ or CONOUT$ (any case, any extension, trailing spaces ignored: "con.txt",
+// "Lpt1 .log"), and a ":" inside a component names a hidden stream of another file.
+#ifdef _WIN32
+constexpr bool WindowsFileNames = true;
+#else
+constexpr bool WindowsFileNames = false;
+#endif
+bool IsWindowsDeviceName(const AWString& Component);
+
 // The name as a relative path with "\" between its folders. Dropped: a leading drive ("C:",
 // also in "C:name") or UNC prefix ("\\server\share", "\\?\", "\\.\"); leading, repeated and
 // trailing separators; every component made only of dots and spaces ("..", ".", "...").
 // Removed: control characters (U+0000..U+001F, U+007F). Both "/" and "\" separate. The result
 // is empty when nothing of the name is left; a name that ended with a separator (a folder
 // entry) keeps one trailing "\" as long as anything is left.
-AWString SafeEntryPath(const AWString& Name);
+// With Windows' rules, a device name gets a "_" in front ("_con.txt") and ":" inside a
+// component becomes "_", so that the entry still lands in a file of its own.
+AWString SafeEntryPath(const AWString& Name, bool WindowsRules = WindowsFileNames);
 
 }  // namespace arkwell

@@ -80,6 +80,27 @@ TEST(Extract, HostileNamesStayInsideTheDestination) {
 #endif
 }
 
+// Device names and streams are Windows' own: there they land in files of their own, elsewhere
+// they are ordinary names.
+TEST(Extract, DeviceNamesAndStreamsLandInFiles) {
+  TExtractRig R;
+  const char* Names[] = {"con.txt", "NUL", "sub/com1.log", "a.txt:hidden"};
+#ifdef _WIN32
+  const char* Lands[] = {"_con.txt", "_NUL", "sub/_com1.log", "a.txt_hidden"};
+#else
+  const char* Lands[] = {"con.txt", "NUL", "sub/com1.log", "a.txt:hidden"};
+#endif
+  TZipBuilder B;
+  for (const char* N : Names) B.AddStored(N, std::string("data of ") + N);
+  R.Open(B);
+  R.RecordFailures();
+  R.A.ExtractFiles(u"*.*", DefaultSearchAttr, u"");
+  EXPECT_TRUE(R.Failures.empty());
+  std::map<std::string, std::string> Expected;
+  for (size_t I = 0; I < std::size(Names); ++I) Expected[Lands[I]] = std::string("data of ") + Names[I];
+  EXPECT_EQ(FilesUnder(R.Dest), Expected);
+}
+
 // ---- Overwriting ----
 
 constexpr uint16_t EntryDate = 0x5821;  // 2024-01-01

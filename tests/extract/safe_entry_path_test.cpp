@@ -62,8 +62,50 @@ TEST(SafeEntryPath, Table) {
       {u"\x01", u""},
   };
   for (const auto& C : Cases)
-    EXPECT_EQ(Utf16ToUtf8(SafeEntryPath(C.Name)), Utf16ToUtf8(C.Expected))
+    EXPECT_EQ(Utf16ToUtf8(SafeEntryPath(C.Name, false)), Utf16ToUtf8(C.Expected))
         << "name: " << Utf16ToUtf8(C.Name);
+}
+
+// On Windows a device name would send the entry to a device ("NUL" swallows it, "COM1" writes
+// to a port) and a ":" would hide it in a stream of another file.
+TEST(SafeEntryPath, WindowsRulesKeepEntriesInFilesOfTheirOwn) {
+  struct TCase {
+    const char16_t* Name;
+    const char16_t* Windows;
+  };
+  const TCase Cases[] = {
+      {u"con", u"_con"},
+      {u"CON.txt", u"_CON.txt"},
+      {u"dir/nul.tar.gz", u"dir\\_nul.tar.gz"},
+      {u"aux/file", u"_aux\\file"},
+      {u"Lpt1 .log", u"_Lpt1 .log"},
+      {u"com9", u"_com9"},
+      {u"COM\u00B9", u"_COM\u00B9"},
+      {u"conin$", u"_conin$"},
+      {u"CONOUT$.x", u"_CONOUT$.x"},
+      {u"a.txt:hidden", u"a.txt_hidden"},
+      {u"logs/2024:01.txt", u"logs\\2024_01.txt"},
+      {u"C:\\nul", u"_nul"},
+      {u"a/C:/x", u"a\\C_\\x"},
+      // Near misses stay as they are.
+      {u"console", u"console"},
+      {u"com10", u"com10"},
+      {u"com0", u"com0"},
+      {u"lpt", u"lpt"},
+      {u"x.con", u"x.con"},
+      {u"nul_", u"nul_"},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Utf16ToUtf8(SafeEntryPath(C.Name, true)), Utf16ToUtf8(C.Windows)) << "name: " << Utf16ToUtf8(C.Name);
+    // Elsewhere these are ordinary names.
+    const AWString Elsewhere = SafeEntryPath(C.Name, false);
+    if (AWString(C.Name).find(u':') == AWString::npos) {
+      AWString Expected = C.Name;
+      for (char16_t& Ch : Expected)
+        if (Ch == u'/') Ch = u'\\';
+      EXPECT_EQ(Utf16ToUtf8(Elsewhere), Utf16ToUtf8(Expected)) << "name: " << Utf16ToUtf8(C.Name);
+    }
+  }
 }
 
 TEST(SafeEntryPath, EmbeddedNulIsRemovedNotATerminator) {
