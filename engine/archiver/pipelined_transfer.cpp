@@ -1,12 +1,14 @@
-// The entry reader's two-thread transfer for large entries. One core cannot inflate, check and
-// write a big entry much faster than zlib inflates alone, so a second thread reads the
-// compressed data, decrypts it and (unless it is classic-encrypted) inflates it into a ring of
-// blocks, while the caller's thread takes each block through the CRC-32, the writer with its
-// disk-full retry, and the progress events. Classic decryption costs about as much as inflate,
-// so for those entries the second thread only reads and decrypts, and the caller inflates.
+// The entry reader's threaded transfer for large entries. One core cannot decrypt, inflate,
+// check and write a big entry much faster than its slowest step alone, so each step that costs
+// gets a thread of its own, joined by rings of blocks:
+//   decrypting (encrypted entries; with the reading)  ->  inflating (deflated entries; reads
+//   itself when nothing is encrypted)  ->  the caller's thread: CRC-32, the writer with its
+//   disk-full retry, and the progress events.
+// Stored entries skip the inflating thread; a plain stored entry gets a thread that only reads.
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "engine/archiver/base_archiver.h"
@@ -23,24 +25,35 @@ namespace arkwell {
 
 namespace {
 
-// Four blocks of 256 KiB: enough slack to keep both threads busy, little memory.
+// Four blocks of 256 KiB per ring: enough slack to keep the threads busy, little memory.
 constexpr size_t PipeBlockSize = 256 * 1024;
 constexpr int PipeBlockCount = 4;
 
-// Stops the producer and waits for it on every way out of the transfer, exceptions included.
-class TProducerThread {
+// One step on its own thread, filling Out. It ends Out with its verdict (or the exception it
+// caught) and then stops its input, if any, so that the step before it ends too. The
+// destructor stops Out and waits for the thread, on every way out of the transfer.
+class TStageThread {
  public:
-  TProducerThread(TBlockPipe& Pipe, std::thread Thread) : FPipe(Pipe), FThread(std::move(Thread)) {}
-  ~TProducerThread() { Join(); }
-  TProducerThread(const TProducerThread&) = delete;
-  TProducerThread& operator=(const TProducerThread&) = delete;
+  template <typename Fn>
+  TStageThread(TBlockPipe& Out, TBlockPipe* In, Fn Step)
+      : FOut(Out), FThread([&Out, In, Step]() mutable {
+          try {
+            Out.Finish(Step() ? TPipeEnd::peDone : TPipeEnd::peCorrupt);
+          } catch (...) {
+            Out.Finish(TPipeEnd::peException, std::current_exception());
+          }
+          if (In) In->Stop();
+        }) {}
+  ~TStageThread() { Join(); }
+  TStageThread(const TStageThread&) = delete;
+  TStageThread& operator=(const TStageThread&) = delete;
   void Join() {
-    FPipe.Stop();
+    FOut.Stop();
     if (FThread.joinable()) FThread.join();
   }
 
  private:
-  TBlockPipe& FPipe;
+  TBlockPipe& FOut;
   std::thread FThread;
 };
 
@@ -56,105 +69,94 @@ void DecryptInPlace(TEntryReadState& S, uint8_t* Data, size_t Length) {
 
 bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S) {
   const bool Deflated = S.Item->CompressionMethod != 0;
-  const bool InflateOnProducer = Deflated && !(S.Encrypted && !S.Transform);
   // Output past the declared size is corrupt; a small archive must not make gigabytes of it.
   const int64_t Limit = S.UncompSize;
-  TBlockPipe Pipe(PipeBlockSize, PipeBlockCount);
 
-  // The producer touches only the source stream, the decryption state and its own inflate
-  // stream; the caller leaves all three alone until it has joined.
-  auto Produce = [this, &S, &Pipe, InflateOnProducer, Limit]() -> bool {
+  // The threads touch only the source stream, the decryption state and their own inflate
+  // stream and buffers; this thread leaves all of them alone until it has joined.
+  auto ReadAndDecrypt = [this, &S](TBlockPipe& Out) -> bool {
     int64_t Read = 0;
-    if (!InflateOnProducer) {
-      while (Read < S.CompSize) {
-        uint8_t* Block = Pipe.Acquire();
-        if (!Block) return true;
-        const auto N = static_cast<size_t>(std::min<int64_t>(Pipe.BlockSize(), S.CompSize - Read));
-        if (!ReadCompressedChunk(S, Block, static_cast<int64_t>(N))) return false;
-        DecryptInPlace(S, Block, N);
-        Read += static_cast<int64_t>(N);
-        Pipe.Publish(N);
-      }
-      return true;
-    }
-    TInflateStream Z;
-    if (!Z.Opened()) return false;
-    const auto InputSize = static_cast<size_t>(std::min<int64_t>(S.CompSize, DecodeChunkSize));
-    std::unique_ptr<uint8_t[]> Input(new uint8_t[InputSize]);
     while (Read < S.CompSize) {
-      const int64_t N = std::min<int64_t>(static_cast<int64_t>(InputSize), S.CompSize - Read);
-      if (!ReadCompressedChunk(S, Input.get(), N)) return false;
-      DecryptInPlace(S, Input.get(), static_cast<size_t>(N));
-      Read += N;
-      Z.SetInput(Input.get(), static_cast<size_t>(N));
-      for (;;) {
-        uint8_t* Block = Pipe.Acquire();
-        if (!Block) return true;
-        size_t Produced = 0;
-        const TInflateResult R = Z.Inflate(Block, Pipe.BlockSize(), Produced);
-        if (R == irError) return false;
-        if (Produced > 0) Pipe.Publish(Produced);
-        if (Z.TotalOut() > static_cast<uint64_t>(Limit)) return false;
-        if (R == irInputEnd || R == irStreamEnd) break;
-        if (Produced < Pipe.BlockSize() && Z.InputLeft() == 0) break;
-      }
+      uint8_t* Block = Out.Acquire();
+      if (!Block) return true;
+      const auto N = static_cast<size_t>(std::min<int64_t>(Out.BlockSize(), S.CompSize - Read));
+      if (!ReadCompressedChunk(S, Block, static_cast<int64_t>(N))) return false;
+      DecryptInPlace(S, Block, N);
+      Read += static_cast<int64_t>(N);
+      Out.Publish(N);
     }
     return true;
   };
-  TProducerThread Producer(Pipe, std::thread([&Pipe, &Produce] {
-    try {
-      Pipe.Finish(Produce() ? TPipeEnd::peDone : TPipeEnd::peCorrupt);
-    } catch (...) {
-      Pipe.Finish(TPipeEnd::peException, std::current_exception());
+  // Inflates the blocks of In, or without In the archive's data read here, into Out.
+  auto Inflate = [this, &S, Limit](TBlockPipe* In, TBlockPipe& Out) -> bool {
+    TInflateStream Z;
+    if (!Z.Opened()) return false;
+    std::unique_ptr<uint8_t[]> Input;
+    const auto InputSize = static_cast<size_t>(std::min<int64_t>(S.CompSize, DecodeChunkSize));
+    if (!In) Input.reset(new uint8_t[InputSize]);
+    int64_t Read = 0;
+    for (;;) {
+      const uint8_t* Data = nullptr;
+      size_t Length = 0;
+      if (In) {
+        if (!In->Next(Data, Length)) return true;
+      } else {
+        if (Read >= S.CompSize) return true;
+        Length = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(InputSize), S.CompSize - Read));
+        if (!ReadCompressedChunk(S, Input.get(), static_cast<int64_t>(Length))) return false;
+        Read += static_cast<int64_t>(Length);
+        Data = Input.get();
+      }
+      Z.SetInput(Data, Length);
+      for (;;) {
+        uint8_t* Block = Out.Acquire();
+        if (!Block) return true;
+        size_t Produced = 0;
+        const TInflateResult R = Z.Inflate(Block, Out.BlockSize(), Produced);
+        if (R == irError) return false;
+        if (Produced > 0) Out.Publish(Produced);
+        if (Z.TotalOut() > static_cast<uint64_t>(Limit)) return false;
+        if (R == irInputEnd || R == irStreamEnd) break;
+        if (Produced < Out.BlockSize() && Z.InputLeft() == 0) break;
+      }
+      if (In) In->Release();
     }
-  }));
-
-  // The caller's half: false once the data proved corrupt or the user cancelled.
-  uint32_t& Crc = S.Decoder.Crc;
-  auto Emit = [this, &S, &Crc](const uint8_t* Data, size_t Length) -> bool {
-    Crc = UpdateCrc32(Crc, Data, static_cast<int32_t>(Length));
-    if (!WriteChunk(*this, *S.Dest, Data, static_cast<int32_t>(Length))) return false;
-    S.OutTotal += static_cast<int64_t>(Length);
-    FProgress = S.OutTotal;
-    return !ProgressCancelled(*this, *S.Item);
   };
-  TInflateStream CallerInflate;
-  std::unique_ptr<uint8_t[]> Output;
-  if (!InflateOnProducer && Deflated) {
-    if (!CallerInflate.Opened()) return false;
-    Output.reset(new uint8_t[PipeBlockSize]);
+
+  std::optional<TBlockPipe> Compressed, Decoded;
+  std::optional<TStageThread> Reader, Inflater;
+  if (S.Encrypted || !Deflated) {
+    Compressed.emplace(PipeBlockSize, PipeBlockCount);
+    Reader.emplace(*Compressed, nullptr, [&ReadAndDecrypt, &Compressed] { return ReadAndDecrypt(*Compressed); });
   }
-  bool Corrupt = false;
-  bool Going = true;
+  if (Deflated) {
+    Decoded.emplace(PipeBlockSize, PipeBlockCount);
+    TBlockPipe* In = Compressed ? &*Compressed : nullptr;
+    Inflater.emplace(*Decoded, In, [&Inflate, &Decoded, In] { return Inflate(In, *Decoded); });
+  }
+  TBlockPipe& Last = Deflated ? *Decoded : *Compressed;
+
+  // This thread's part: CRC, writing and progress, until the data ends, proves corrupt or the
+  // user cancels.
+  uint32_t& Crc = S.Decoder.Crc;
   const uint8_t* Data = nullptr;
   size_t Length = 0;
-  while (Going && Pipe.Next(Data, Length)) {
-    if (!Output) {
-      Going = Emit(Data, Length);
-    } else {
-      CallerInflate.SetInput(Data, Length);
-      for (;;) {
-        size_t Produced = 0;
-        const TInflateResult R = CallerInflate.Inflate(Output.get(), PipeBlockSize, Produced);
-        if (R == irError) {
-          Corrupt = true;
-          break;
-        }
-        if (Produced > 0 && !(Going = Emit(Output.get(), Produced))) break;
-        if (S.OutTotal > Limit) {
-          Corrupt = true;
-          break;
-        }
-        if (R == irInputEnd || R == irStreamEnd) break;
-        if (Produced < PipeBlockSize && CallerInflate.InputLeft() == 0) break;
-      }
-      Going = Going && !Corrupt;
-    }
-    Pipe.Release();
+  while (Last.Next(Data, Length)) {
+    Crc = UpdateCrc32(Crc, Data, static_cast<int32_t>(Length));
+    if (!WriteChunk(*this, *S.Dest, Data, static_cast<int32_t>(Length))) break;
+    S.OutTotal += static_cast<int64_t>(Length);
+    Last.Release();
+    FProgress = S.OutTotal;
+    if (ProgressCancelled(*this, *S.Item)) break;
   }
-  Producer.Join();
-  if (Pipe.End() == TPipeEnd::peException) Pipe.RethrowFailure();
-  if (Corrupt || Pipe.End() == TPipeEnd::peCorrupt) return false;
+  if (Inflater) Inflater->Join();
+  if (Reader) Reader->Join();
+  // The earliest step's failure is the cause of any later one's.
+  for (TBlockPipe* P : {Compressed ? &*Compressed : nullptr, Decoded ? &*Decoded : nullptr}) {
+    if (!P) continue;
+    if (P->End() == TPipeEnd::peException) P->RethrowFailure();
+    if (P->End() == TPipeEnd::peCorrupt) return false;
+  }
   S.TotalRead = S.CompSize;
   return true;
 }
