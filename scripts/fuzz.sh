@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (clang, ASan + UBSan) and runs one for a given time.
 # Usage: scripts/fuzz.sh NAME SECONDS [extra libFuzzer options...]
-#   NAME: load_dir | extract | mask | crypto_read   (the program is fuzz_NAME)
+#   NAME: load_dir | extract | mask | crypto_read | inflate   (the program is fuzz_NAME)
 # The corpus lives in a temporary folder ($ARKWELL_FUZZ_WORK, default /tmp/arkwell-fuzz/NAME),
 # seeded from tests/data and ../shared/peer-corpus; findings land in its artifacts/ folder.
 # Build folder: $ARKWELL_FUZZ_BUILD (default build/fuzz). Runs under nice -n 19.
@@ -26,6 +26,10 @@ case "$name" in
   mask)
     printf '\x80*\0.\0*\0a\0.\0t\0x\0t\0' > "$work/seeds/star-dot-star"
     printf '\x40a\0*\0?\0a\0b\0c\0' > "$work/seeds/wild"
+    ;;
+  inflate)
+    printf '\x0c\x44the quick brown fox jumps over the lazy dog, the quick brown fox' > "$work/seeds/text"
+    printf '\x01\x2f\xcbH\xcd\xc9\xc9\xd7Q(\xcf/\xcaI\x01\x00' > "$work/seeds/raw"
     ;;
   crypto_read)
     printf '\x01\x03\x00\x00hello, world' > "$work/seeds/aes"

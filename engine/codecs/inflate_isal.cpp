@@ -43,8 +43,12 @@ class TIsalDecoder : public TInflateDecoder {
       if (R != ISAL_DECOMP_OK) return irError;
       if (S.block_state == ISAL_BLOCK_FINISH) {
         FBlocksDone = true;
-        // ISA-L reads ahead: whole bytes still in its bit buffer lie after the final block.
-        Used -= std::min<size_t>(static_cast<size_t>(std::max(S.read_in_length, 0)) / 8, Used);
+        // ISA-L reads ahead, also in calls before this one: whole bytes still in its bit
+        // buffer lie after the final block. They are the first of the trailer; what it read
+        // beyond the trailer goes back to the input, as far as this call took it.
+        const auto Ahead = static_cast<size_t>(std::max(S.read_in_length, 0)) / 8;
+        FTrailerSeen = static_cast<int>(std::min<size_t>(Ahead, TrailerSize));
+        Used -= std::min(Ahead - static_cast<size_t>(FTrailerSeen), Used);
       }
     }
     if (FBlocksDone) {

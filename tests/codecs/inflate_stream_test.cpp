@@ -192,9 +192,16 @@ TEST(InflateStream, BytesAfterTheFinalBlockAreIgnored) {
     for (size_t Extra : {2, 4, 9}) {
       TBytes Padded = Raw;
       for (size_t I = 0; I < Extra; ++I) Padded.push_back(static_cast<uint8_t>(0xA5 + I));
-      const TDecoded D = Decode(Padded, 1000, 65535, Engine);
-      EXPECT_FALSE(D.Failed) << Extra << " extra bytes";
-      EXPECT_TRUE(D.Data == Payload) << Extra << " extra bytes";
+      // A tiny output space makes the decoder take the end of the data in one call and
+      // deliver the last bytes in a later one.
+      for (size_t Output : {size_t{65535}, size_t{8}}) {
+        const TDecoded D = Decode(Padded, 1000, Output, Engine);
+        EXPECT_FALSE(D.Failed) << Extra << " extra bytes, output " << Output;
+        EXPECT_TRUE(D.Data == Payload) << Extra << " extra bytes, output " << Output;
+        // Four bytes after the final block stand where zlib's trailer would: the data is
+        // complete. Fewer leave it waiting for them; the reader ends there all the same.
+        EXPECT_EQ(D.LastResult == irStreamEnd, Extra >= 4) << Extra << " extra bytes, output " << Output;
+      }
     }
   }
 }
