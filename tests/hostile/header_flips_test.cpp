@@ -13,6 +13,7 @@
 #include "engine/codecs/classic_cipher.h"
 #include "engine/container/dir_item.h"
 #include "tests/hostile/hostile_rig.h"
+#include "tests/support/encrypted_payload.h"
 #include "tests/support/zip_writer.h"
 
 namespace arkwell::test {
@@ -45,29 +46,6 @@ const TField Zip64EndFields[] = {{"signature", 0, 4},         {"record size", 4,
 const TField LocatorFields[] = {{"signature", 0, 4}, {"zip64 end disk", 4, 4}, {"zip64 end offset", 8, 8},
                                 {"disks", 16, 4}};
 const TField DescriptorFields[] = {{"signature", 0, 4}, {"crc", 4, 4}, {"compressed size", 8, 4}, {"size", 12, 4}};
-
-std::string ClassicPayload(const std::string& Plain, uint32_t Crc) {
-  TClassicKeys Keys;
-  uint8_t Header[ClassicHeaderSize];
-  ClassicMakeHeader(HostilePassword, Keys, Crc, Header);
-  std::string Out(reinterpret_cast<const char*>(Header), ClassicHeaderSize);
-  for (char C : Plain) Out.push_back(static_cast<char>(ClassicEncryptByte(Keys, static_cast<uint8_t>(C))));
-  return Out;
-}
-
-std::string AESPayload(const std::string& Plain) {
-  TAESCryptoTransform T(256, 2, 0);
-  TDirItem Item;
-  T.Initialize(TCryptoTransformMode::Encryption, Item);
-  T.GenerateKey(HostilePassword);
-  const std::vector<uint8_t> Start = T.GetFileStorageStartBlock();
-  std::vector<uint8_t> Cipher(Plain.size());
-  T.EncryptBuffer(reinterpret_cast<const uint8_t*>(Plain.data()), 0, static_cast<int32_t>(Plain.size()), Cipher.data(), 0);
-  const std::vector<uint8_t> End = T.GetFileStorageEndBlock();
-  std::string Out(Start.begin(), Start.end());
-  Out.append(Cipher.begin(), Cipher.end());
-  return Out.append(End.begin(), End.end());
-}
 
 struct TSample {
   std::string Bytes;
@@ -122,9 +100,9 @@ TSample EncryptedSample() {
   TSample S;
   const std::string P = "classic secret\n", Q = "aes secret, a little longer\n";
   TZipBuilder Z;
-  Z.Add({.Name = "p.txt", .Data = P, .Payload = ClassicPayload(P, Crc32Of(P)), .Flags = 1});
+  Z.Add({.Name = "p.txt", .Data = P, .Payload = ClassicPayload(HostilePassword, P, Crc32Of(P)), .Flags = 1});
   const std::string Block = AesBlock(2, 3, 0);
-  TZipEntry EQ{.Name = "q.txt", .Data = Q, .Payload = AESPayload(Q), .Method = AESCompressionMethod, .Flags = 1,
+  TZipEntry EQ{.Name = "q.txt", .Data = Q, .Payload = AESPayload(HostilePassword, Q), .Method = AESCompressionMethod, .Flags = 1,
                .ExtractVersion = 51, .LocalExtra = Block, .CentralExtra = Block};
   EQ.Local.Crc = 0;
   EQ.Central.Crc = 0;

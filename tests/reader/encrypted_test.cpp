@@ -5,6 +5,7 @@
 
 #include "engine/codecs/classic_cipher.h"
 #include "tests/reader/reader_support.h"
+#include "tests/support/encrypted_payload.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
@@ -52,16 +53,11 @@ size_t CentralStart(const std::string& B) { return B.find(std::string("PK\x01\x0
 
 // One stored entry under the traditional cipher, as a writer with a known password makes it.
 TZipEntry ClassicEntry(const std::string& Name, const std::string& Data, const std::string& Password) {
-  TClassicKeys Keys;
-  uint8_t Header[ClassicHeaderSize];
-  ClassicMakeHeader(Password, Keys, Crc32Of(Data), Header);
-  std::string Body = Data;
-  ClassicEncryptBuffer(Keys, reinterpret_cast<uint8_t*>(Body.data()), 0, Body.size());
   TZipEntry E;
   E.Name = Name;
   E.Data = Data;
   E.Flags = 1;
-  E.Payload = std::string(reinterpret_cast<const char*>(Header), ClassicHeaderSize) + Body;
+  E.Payload = ClassicPayload(Password, Data, Crc32Of(Data));
   return E;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/codecs/inflate_stream.h"
 #include "platform/exceptions.h"
 #include "tests/reader/reader_support.h"
+#include "tests/support/encrypted_payload.h"
 #include "tests/support/zip_writer.h"
 
 namespace arkwell::test {
@@ -33,29 +34,6 @@ std::string MixedData(size_t Size) {
   return S;
 }
 
-std::string ClassicPayload(const std::string& Body, uint32_t Crc) {
-  TClassicKeys Keys;
-  uint8_t Header[ClassicHeaderSize];
-  ClassicMakeHeader(Password, Keys, Crc, Header);
-  std::string Out = Body;
-  ClassicEncryptBuffer(Keys, reinterpret_cast<uint8_t*>(Out.data()), 0, Out.size());
-  return std::string(reinterpret_cast<const char*>(Header), ClassicHeaderSize) + Out;
-}
-
-std::string AESPayload(const std::string& Body) {
-  TAESCryptoTransform T(256, 2, 0);
-  TDirItem Item;
-  T.Initialize(TCryptoTransformMode::Encryption, Item);
-  T.GenerateKey(Password);
-  const std::vector<uint8_t> Start = T.GetFileStorageStartBlock();
-  std::vector<uint8_t> Cipher(Body.size());
-  T.EncryptBuffer(reinterpret_cast<const uint8_t*>(Body.data()), 0, static_cast<int32_t>(Body.size()), Cipher.data(), 0);
-  const std::vector<uint8_t> End = T.GetFileStorageEndBlock();
-  std::string Out(Start.begin(), Start.end());
-  Out.append(Cipher.begin(), Cipher.end());
-  return Out.append(End.begin(), End.end());
-}
-
 enum class TCipher { None, Classic, AES };
 
 // One entry holding Data, stored or deflated, plain or under either cipher.
@@ -68,10 +46,10 @@ TZipEntry BigEntry(const std::string& Data, bool Deflate, TCipher Cipher) {
   E.Payload = Body;
   if (Cipher == TCipher::Classic) {
     E.Flags = 1;
-    E.Payload = ClassicPayload(Body, Crc32Of(Data));
+    E.Payload = ClassicPayload(Password, Body, Crc32Of(Data));
   } else if (Cipher == TCipher::AES) {
     E.Flags = 1;
-    E.Payload = AESPayload(Body);
+    E.Payload = AESPayload(Password, Body);
     E.Method = AESCompressionMethod;
     E.ExtractVersion = 51;
     E.LocalExtra = E.CentralExtra = AesBlock(2, 3, Deflate ? 8 : 0);
