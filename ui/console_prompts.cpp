@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/text.h"
+#include "ui/wipe_text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -21,13 +22,6 @@ namespace {
 
 // Longer lines are cut: no answer needs more, and input must not grow memory without bound.
 constexpr size_t MaxLine = 4096;
-
-template <typename S>
-void Wipe(S& Text) {
-  volatile auto* P = Text.data();
-  for (size_t I = 0; I < Text.size(); ++I) P[I] = 0;
-  Text.clear();
-}
 
 #ifdef _WIN32
 HANDLE ConsoleOf(std::FILE* F) {
@@ -148,14 +142,14 @@ bool TConsolePrompts::ReadLine(AWString& Line, bool Secret) {
     std::string Bytes;
     Got = ReadByteLine(FIn, Bytes);
     Line = Utf8ToUtf16(Bytes);
-    Wipe(Bytes);
+    WipeText(Bytes);
   }
 #else
   TEchoOff Quiet(Secret ? fileno(FIn) : -1);
   std::string Bytes;
   Got = ReadByteLine(FIn, Bytes);
   Line = Utf8ToUtf16(Bytes);
-  Wipe(Bytes);
+  WipeText(Bytes);
 #endif
   // With echo off the user's Enter was not shown either.
   if (Quiet.Changed()) Write(u"\n");
@@ -182,7 +176,7 @@ std::optional<AWByteString> TConsolePrompts::AskPassword(const AWString& Caption
   if (!ReadLine(Typed, true)) return std::nullopt;
   if (Typed.size() > MaxPasswordLength) Typed.resize(MaxPasswordLength);
   AWByteString Password = Utf16ToAnsi(Typed);
-  Wipe(Typed);
+  WipeText(Typed);
   return Password;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/codepage.h"
 #include "platform/text.h"
+#include "ui/wipe_text.h"
 #include "ui/fltk/error_box.h"
 #include "ui/fltk/message_dialog.h"
 #include "ui/fltk/password_dialog.h"
@@ -10,13 +11,6 @@
 namespace arkwell::fltk {
 
 namespace {
-
-template <typename S>
-void Wipe(S& Text) {
-  volatile auto* P = Text.data();
-  for (size_t I = 0; I < Text.size(); ++I) P[I] = 0;
-  Text.clear();
-}
 
 int Ask(const AWString& Title, const AWString& Text, std::vector<AWString> Buttons) {
   TMessageDialog D;
@@ -43,10 +37,10 @@ std::optional<AWByteString> TFltkPrompts::AskPassword(const AWString& Caption,
   std::optional<std::string> Typed = RunPasswordDialog(Caption, Label);
   if (!Typed) return std::nullopt;
   AWString Text = Utf8ToUtf16(*Typed);
-  Wipe(*Typed);
+  WipeText(*Typed);
   if (Text.size() > MaxPasswordLength) Text.resize(MaxPasswordLength);
   AWByteString Result = Utf16ToAnsi(Text);
-  Wipe(Text);
+  WipeText(Text);
   return Result;
 }
 

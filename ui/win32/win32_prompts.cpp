@@ -4,18 +4,12 @@
 #include <windows.h>
 
 #include "platform/codepage.h"
+#include "ui/wipe_text.h"
 #include "ui/win32/runtime_dialog.h"
 
 namespace arkwell::win32 {
 
 namespace {
-
-template <typename S>
-void Wipe(S& Text) {
-  volatile auto* P = Text.data();
-  for (size_t I = 0; I < Text.size(); ++I) P[I] = 0;
-  Text.clear();
-}
 
 int Box(const AWString& Title, const AWString& Text, UINT Type) {
   return MessageBoxW(GetActiveWindow(), W(Text), W(Title), Type | MB_TASKMODAL);
@@ -40,7 +34,7 @@ std::optional<AWByteString> TWin32Prompts::AskPassword(const AWString& Caption,
   if (!Typed) return std::nullopt;
   if (Typed->size() > MaxPasswordLength) Typed->resize(MaxPasswordLength);
   AWByteString Result = Utf16ToAnsi(*Typed);
-  Wipe(*Typed);
+  WipeText(*Typed);
   return Result;
 }
 
