@@ -322,9 +322,10 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   virtual bool DecodeEntryData(TStream& Source, TStream& Dest, const TDirItem& Item, int32_t Count,
                                int64_t StartPosition);
   bool TransferEntryData(TEntryReadState& State);
-  // TransferEntryData of a whole, large entry with reading, decrypting and inflating on a
-  // second thread; CRC, writing and every event stay on the caller's thread.
-  bool TransferEntryDataPipelined(TEntryReadState& State);
+  // TransferEntryData of a whole, large entry with decrypting and inflating on threads of
+  // their own; CRC, writing and every event stay on the caller's thread. False when the
+  // system would not start the threads: nothing was read then, and Ok is left alone.
+  bool TransferEntryDataPipelined(TEntryReadState& State, bool& Ok);
   bool ReadCompressedChunk(TEntryReadState& State, uint8_t* Buffer, int64_t Count);
   // The password loop: leaves the source on the first encrypted data byte with the
   // decryption state ready, or sets FSkipFile.

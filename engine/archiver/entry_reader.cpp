@@ -180,8 +180,10 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
   // A whole entry of more than one chunk is worth a second thread (when there is a second
   // core); partial reads and small entries stay on this one.
   if (S.Count == 0 && S.StartPosition == 0 && S.CompSize > static_cast<int64_t>(DecodeChunkSize) &&
-      std::thread::hardware_concurrency() != 1)
-    return TransferEntryDataPipelined(S);
+      std::thread::hardware_concurrency() != 1) {
+    bool Ok = false;
+    if (TransferEntryDataPipelined(S, Ok)) return Ok;
+  }
   // Sized by the entry and left uncleared: reading many small entries must not zero a
   // megabyte for each.
   const auto InputSize = static_cast<size_t>(std::clamp<int64_t>(S.CompSize, 1, DecodeChunkSize));

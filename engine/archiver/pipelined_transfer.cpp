@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "engine/archiver/base_archiver.h"
@@ -67,7 +68,7 @@ void DecryptInPlace(TEntryReadState& S, uint8_t* Data, size_t Length) {
 
 }  // namespace
 
-bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S) {
+bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S, bool& Ok) {
   const bool Deflated = S.Item->CompressionMethod != 0;
   // Output past the declared size is corrupt; a small archive must not make gigabytes of it.
   const int64_t Limit = S.UncompSize;
@@ -124,15 +125,21 @@ bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S) {
   };
 
   std::optional<TBlockPipe> Compressed, Decoded;
+  if (S.Encrypted || !Deflated) Compressed.emplace(PipeBlockSize, PipeBlockCount);
+  if (Deflated) Decoded.emplace(PipeBlockSize, PipeBlockCount);
+  // The inflating thread starts first: fed by the reading one, it touches nothing before that
+  // one runs, so if the system refuses a thread the entry can still go the single-thread way.
   std::optional<TStageThread> Reader, Inflater;
-  if (S.Encrypted || !Deflated) {
-    Compressed.emplace(PipeBlockSize, PipeBlockCount);
-    Reader.emplace(*Compressed, nullptr, [&ReadAndDecrypt, &Compressed] { return ReadAndDecrypt(*Compressed); });
-  }
-  if (Deflated) {
-    Decoded.emplace(PipeBlockSize, PipeBlockCount);
-    TBlockPipe* In = Compressed ? &*Compressed : nullptr;
-    Inflater.emplace(*Decoded, In, [&Inflate, &Decoded, In] { return Inflate(In, *Decoded); });
+  try {
+    if (Deflated) {
+      TBlockPipe* In = Compressed ? &*Compressed : nullptr;
+      Inflater.emplace(*Decoded, In, [&Inflate, &Decoded, In] { return Inflate(In, *Decoded); });
+    }
+    if (Compressed)
+      Reader.emplace(*Compressed, nullptr, [&ReadAndDecrypt, &Compressed] { return ReadAndDecrypt(*Compressed); });
+  } catch (const std::system_error&) {
+    if (Inflater && Compressed) Compressed->Finish(TPipeEnd::peDone);  // its input ends unread
+    return false;
   }
   TBlockPipe& Last = Deflated ? *Decoded : *Compressed;
 
@@ -155,9 +162,10 @@ bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S) {
   for (TBlockPipe* P : {Compressed ? &*Compressed : nullptr, Decoded ? &*Decoded : nullptr}) {
     if (!P) continue;
     if (P->End() == TPipeEnd::peException) P->RethrowFailure();
-    if (P->End() == TPipeEnd::peCorrupt) return false;
+    if (P->End() == TPipeEnd::peCorrupt) return true;  // Ok stays false
   }
   S.TotalRead = S.CompSize;
+  Ok = true;
   return true;
 }
 
