@@ -177,10 +177,11 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
     CheckEntryPassword(S);
     if (FSkipFile) return false;
   }
-  // A whole entry of more than one chunk is worth a second thread (when there is a second
-  // core); partial reads and small entries stay on this one.
-  if (S.Count == 0 && S.StartPosition == 0 && S.CompSize > static_cast<int64_t>(DecodeChunkSize) &&
-      std::thread::hardware_concurrency() != 1) {
+  // A whole entry of more than one chunk is worth threads of its own (when there is a second
+  // core, asked once: the system reads it from a file); partial reads and small entries stay
+  // on this one.
+  static const bool SeveralCores = std::thread::hardware_concurrency() != 1;
+  if (S.Count == 0 && S.StartPosition == 0 && S.CompSize > static_cast<int64_t>(DecodeChunkSize) && SeveralCores) {
     bool Ok = false;
     if (TransferEntryDataPipelined(S, Ok)) return Ok;
   }
