@@ -14,6 +14,7 @@
 #include "stub/console_form1_view.h"
 #include "stub/fltk/form1_fltk.h"
 #include "stub/kelvane_cli.h"
+#include "stub/stub_marker.h"
 #include "stub/umain.h"
 #include "ui/console_prompts.h"
 #include "ui/fltk/fltk_prompts.h"
@@ -42,6 +43,7 @@ int RunTerminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  arkwell::KeepStubMarker();
   std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!Args.empty()) {
     TKelvaneParse P = ParseKelvaneCommandLine(Args);

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "stub/command_line.h"
 #include "stub/kelvane_cli.h"
+#include "stub/stub_marker.h"
 #include "stub/win32/form1_win32.h"
 #include "ui/prompts.h"
 #include "ui/win32/program_start.h"
@@ -23,6 +24,7 @@ void __verbose_terminate_handler() { std::abort(); }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace arkwell;
+  arkwell::KeepStubMarker();
   const std::vector<AWString> Args = win32::CommandLineArguments();
   if (!Args.empty()) {
     win32::TParentConsole Console;

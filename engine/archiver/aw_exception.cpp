@@ -11,9 +11,11 @@ namespace arkwell {
 namespace {
 
 AWString ComposeMessage(int32_t NativeError, int32_t ErrorCode, const TFormatArg* Args,
-                        size_t Count, bool FillArgs, const TComponent* Component) {
+                        size_t Count, bool FillArgs, const TComponent* Component,
+                        const AWString& Detail) {
   AWString Text = AWConst::ErrorMessages[ErrorCode];
   if (FillArgs) Text = Format(Text, Args, Count);
+  if (!Detail.empty()) Text += (!Text.empty() && Text.back() == u'.' ? u" " : u": ") + Detail;
   if (Component && !Component->Name().empty()) Text = Component->Name() + u": " + Text;
 
   // "%5d" with its spaces turned into zeros: a minus sign, if any, keeps its place among them.
@@ -24,24 +26,27 @@ AWString ComposeMessage(int32_t NativeError, int32_t ErrorCode, const TFormatArg
 }
 
 AWString MessageFor(int32_t NativeErr, const TFormatArg* Args, size_t Count, bool FillArgs,
-                    const TComponent* Component) {
+                    const TComponent* Component, const AWString& Detail) {
   return ComposeMessage(NativeErr, AWConst::ErrorCodeOf(NativeErr), Args, Count, FillArgs,
-                        Component);
+                        Component, Detail);
 }
 
 }  // namespace
 
 EAWException::EAWException(int32_t NativeErr, const TFormatArg* Args, size_t Count,
-                           bool FillArgs, const TComponent* Component)
-    : Exception(MessageFor(NativeErr, Args, Count, FillArgs, Component)),
+                           bool FillArgs, const TComponent* Component, const AWString& Detail)
+    : Exception(MessageFor(NativeErr, Args, Count, FillArgs, Component, Detail)),
       ErrorCode(AWConst::ErrorCodeOf(NativeErr)),
       NativeError(NativeErr) {}
 
 EAWException::EAWException(int32_t NativeErr, const TComponent* Component)
-    : EAWException(NativeErr, nullptr, 0, false, Component) {}
+    : EAWException(NativeErr, nullptr, 0, false, Component, AWString()) {}
 
 EAWException::EAWException(int32_t NativeErr, std::initializer_list<TFormatArg> Args,
                            const TComponent* Component)
-    : EAWException(NativeErr, Args.begin(), Args.size(), true, Component) {}
+    : EAWException(NativeErr, Args.begin(), Args.size(), true, Component, AWString()) {}
+
+EAWException::EAWException(int32_t NativeErr, const TComponent* Component, const AWString& Detail)
+    : EAWException(NativeErr, nullptr, 0, false, Component, Detail) {}
 
 }  // namespace arkwell

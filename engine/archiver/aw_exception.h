@@ -19,13 +19,15 @@ class EAWException : public Exception {
   EAWException(int32_t NativeErr, const TComponent* Component);
   EAWException(int32_t NativeErr, std::initializer_list<TFormatArg> Args,
                const TComponent* Component);
+  // The template followed by Detail, which says what exactly was wrong and what to do.
+  EAWException(int32_t NativeErr, const TComponent* Component, const AWString& Detail);
 
   int32_t ErrorCode;
   int32_t NativeError;
 
  private:
   EAWException(int32_t NativeErr, const TFormatArg* Args, size_t Count, bool Format,
-               const TComponent* Component);
+               const TComponent* Component, const AWString& Detail);
 };
 
 }  // namespace arkwell

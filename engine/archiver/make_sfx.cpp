@@ -2,22 +2,29 @@
 // directory so that offsets count from the first byte; FastFileAppend is its block copy.
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
-#include "engine/container/dir_manager.h"
+#include "engine/archiver/stub_marker.h"
+#include "engine/container/archive_layout.h"
+#include "engine/container/shifted_tail.h"
 #include "platform/copy_range.h"
 #include "platform/exceptions.h"
 #include "platform/file_replace.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace arkwell {
 
 namespace {
 
 constexpr int64_t AppendBlockSize = 0x100000;
+// No stub program comes near this; a larger "stub" is some other file, and is not read whole.
+constexpr int64_t MaxStubSize = 256 * 0x100000;
 
 // Raise sites of this file.
 constexpr int32_t ErrNoKelvane = 17;
@@ -68,6 +75,91 @@ int64_t CopyBlock(TStream& Out, TStream& In, int64_t Count, uint8_t* Buffer) {
   return Got;
 }
 
+
+// The stub program, whole, when it is one: a stub carries the marker its build puts in it.
+std::vector<uint8_t> ReadStub(const AWString& FileName, const TComponent* Component) {
+  TFileStream File(FileName, fmOpenRead | fmShareDenyNone);
+  const int64_t Size = File.Size();
+  auto NotAStub = [&](const AWString& Why) {
+    return EAWException(ErrAppendFailed, Component,
+                        u"\"" + FileName + u"\" is not a stub program: " + Why +
+                            u". Choose the kelvane program that came with this builder (kelvane.exe for Windows).");
+  };
+  if (Size > MaxStubSize) throw NotAStub(u"it is larger than any stub");
+  std::vector<uint8_t> Bytes(static_cast<size_t>(Size));
+  File.ReadBuffer(Bytes.data(), Size);
+  if (!HasStubMarker(Bytes.data(), Bytes.size())) throw NotAStub(Size == 0 ? u"it is empty" : u"it carries no stub marker");
+  // A self-extracting file carries the marker too, with an archive behind it.
+  TMemoryStream Probe;
+  Probe.WriteBuffer(Bytes.data(), Size);
+  bool HasArchive = true;
+  try {
+    ReadArchiveLayout(Probe, nullptr);
+  } catch (const Exception&) {
+    HasArchive = false;
+  }
+  if (HasArchive) throw NotAStub(u"it is a self-extracting file, a stub with an archive behind it");
+  return Bytes;
+}
+
+// The layout of the archive to convert. An archive that cannot be read exactly is refused;
+// when it is a stub with nothing (or only part of an archive) behind it, the message says so.
+TArchiveLayout ReadInputLayout(TStream& Archive, const AWString& Name, const TComponent* Component) {
+  try {
+    return ReadArchiveLayout(Archive, Component);
+  } catch (const EAWException& E) {
+    const int64_t Size = Archive.Size();
+    if (Size <= MaxStubSize) {
+      std::vector<uint8_t> Bytes(static_cast<size_t>(Size));
+      Archive.SetPosition(0);
+      Archive.ReadBuffer(Bytes.data(), Size);
+      if (HasStubMarker(Bytes.data(), Bytes.size()))
+        throw EAWException(E.NativeError, Component,
+                           u"\"" + Name +
+                               u"\" is a stub program with no complete archive behind it. Choose the ZIP archive to convert.");
+    }
+    throw;
+  }
+}
+
+// Bytes in front of the archive's first record mean a stub is there already. Only a 4-byte
+// spanning marker, which some writers put at the start of a one-part archive, is not one.
+bool CarriesStub(TStream& Archive, const TArchiveLayout& Layout) {
+  const int64_t First = Layout.FirstRecordAt();
+  if (First == 0) return false;
+  if (First != 4 || Layout.Prefix() != 0) return true;
+  uint8_t B[4];
+  Archive.SetPosition(0);
+  Archive.ReadBuffer(B, 4);
+  const bool Spanning = B[0] == 'P' && B[1] == 'K' && ((B[2] == 7 && B[3] == 8) || (B[2] == '0' && B[3] == '0'));
+  return !Spanning;
+}
+
+// The result, read back on its own, must be the archive with its offsets moved by Shift: a
+// sound layout whose offsets count from the first byte, the same entries with the same names,
+// each local header where it now belongs.
+void VerifyShiftedCopy(const TArchiveLayout& In, TStream& Result, int64_t Shift, const TComponent* Component) {
+  auto Fail = [&](const std::string& Why) {
+    throw EAWException(ErrAppendFailed, Component,
+                       Utf8ToUtf16("the new file does not read back as the archive (" + Why + "); nothing was written"));
+  };
+  TArchiveLayout Out;
+  try {
+    Out = ReadArchiveLayout(Result, nullptr);
+    CheckLocalHeaders(Result, Out, nullptr);
+  } catch (const EAWException& E) {
+    Fail(Utf16ToUtf8(E.Message()));
+  }
+  if (Out.Prefix() != 0) Fail("its offsets do not count from its first byte");
+  if (Out.Entries.size() != In.Entries.size())
+    Fail("it holds " + std::to_string(Out.Entries.size()) + " entries instead of " + std::to_string(In.Entries.size()));
+  for (size_t I = 0; I < In.Entries.size(); ++I) {
+    if (Out.Entries[I].LocalOffset != In.Entries[I].LocalOffset + Shift)
+      Fail("entry " + std::to_string(I + 1) + " is not where it was moved to");
+    if (Out.NameBytes(I) != In.NameBytes(I)) Fail("entry " + std::to_string(I + 1) + " has another name");
+  }
+  if (Out.DirAt != In.DirAt + Shift) Fail("its directory is not where it was moved to");
+}
 }  // namespace
 
 bool TAWBaseArchiver::FastFileAppend(TStream& OuTAWFileStream, TStream& InFileStream,
@@ -120,7 +212,8 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
   if (FSpanningMode != smNone) throw EAWException(ErrMultiVolume, this);
   if (InUpdate()) CommitUpdate();
 
-  TFileStream Stub(FKelvane, fmOpenRead | fmShareDenyNone);
+  // The stub is read whole: it is checked before anything is written, and written from memory.
+  const std::vector<uint8_t> Stub = ReadStub(FKelvane, this);
 
   // The result replaces its target only at the very end, so a target that is one of the
   // inputs would be read while it is being replaced: refuse it, however it is spelled.
@@ -130,45 +223,47 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
     throw EFCreateError(SFXFileName, u"It is the archive being converted");
   if (SameFile(SFXFileName, FKelvane)) throw EFCreateError(SFXFileName, u"It is the stub file");
 
+  std::unique_ptr<TFileStream> OwnArchive;
+  TStream* Archive = FCompressedStream;
+  if (!FActive) {
+    OwnArchive = std::make_unique<TFileStream>(FFileName, fmOpenRead | fmShareDenyNone);
+    Archive = OwnArchive.get();
+  }
+  // The archive is read as it is on disk, never rebuilt: what cannot be read exactly is refused.
+  const TArchiveLayout Layout = ReadInputLayout(*Archive, ArchiveName, this);
+  if (CarriesStub(*Archive, Layout)) throw EAWException(ErrAlreadySFX, this);
+  CheckLocalHeaders(*Archive, Layout, this);
+
   // Built under a temporary name beside the target: a half-written executable never carries
   // the target's name, and a failure or a cancel leaves an existing target as it was.
   const AWString Target = ExpandFileName(SFXFileName);
   const AWString TempName = CreateTempFileIn(ExtractFilePath(Target), ExtractFileName(Target) + u".");
   TTempFileGuard TempGuard(TempName);
+  const int64_t Shift = static_cast<int64_t>(Stub.size());
   {
     // The temporary file is new and empty: opened, not recreated. Truncating it would make
     // some file systems (ext4) flush the whole result to the disk when it is closed.
     TFileStream Out(TempName, fmOpenReadWrite | fmShareExclusive);
-
-    std::unique_ptr<TFileStream> OwnArchive;
-    TStream* Archive = FCompressedStream;
-    bool HasStub;
-    if (FActive) {
-      HasStub = DMHandle->IsSFXArchive();
-    } else {
-      OwnArchive = std::make_unique<TFileStream>(FFileName, fmOpenRead | fmShareDenyNone);
-      TAWDirManager Probe(OwnArchive.get(), false, this);
-      Probe.LoadDir();
-      HasStub = Probe.IsSFXArchive();
-      OwnArchive->SetPosition(0);
-      Archive = OwnArchive.get();
-    }
-    if (HasStub) throw EAWException(ErrAlreadySFX, this);
-
-    const int64_t StubLength = Out.CopyFrom(Stub, 0);
-    const int64_t ArchiveLength = Archive->Size();
+    Out.WriteBuffer(Stub.data(), Shift);
 
     // A cancel left over from an earlier operation would stop this one before it starts.
     FProgressCancel = false;
     FProgressEnabled = true;
     if (!FastFileAppend(Out, *Archive, FFileName)) throw EAWException(ErrAppendFailed, this);
     // A handler cancelled: end without a result (the guard removes the partial file).
-    if (Out.Size() < StubLength + ArchiveLength) return;
+    if (Out.Size() < Shift + Layout.StreamSize) return;
+    if (Out.Size() != Shift + Layout.StreamSize)
+      throw EAWException(ErrAppendFailed, this, u"the archive changed while it was being copied");
 
-    // Loading measures the stub and shifts every offset by it; saving writes them back.
-    TAWDirManager Result(&Out, false, this);
-    Result.LoadDir();
-    Result.SaveDir(false, nullptr);
+    // Only the offset fields change: the shift is the number of stub bytes just written.
+    const std::vector<uint8_t> Tail = ShiftedTail(Layout, *Archive, Shift, this);
+    Out.SetPosition(Shift + Layout.DirAt);
+    Out.WriteBuffer(Tail.data(), static_cast<int64_t>(Tail.size()));
+  }
+  {
+    // Read back from the disk as any reader would find it, before it may carry the target's name.
+    TFileStream Result(TempName, fmOpenRead | fmShareDenyWrite);
+    VerifyShiftedCopy(Layout, Result, Shift, this);
   }
   ReplaceFileWith(TempName, SFXFileName, FKelvane);
   TempGuard.Release();

@@ -13,12 +13,15 @@
 
 #include "engine/archiver/arkwell.h"
 #include "engine/archiver/aw_exception.h"
+#include "engine/archiver/stub_marker.h"
+#include "engine/container/archive_layout.h"
 #include "engine/container/dir_manager.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "tests/support/stub_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
@@ -36,10 +39,11 @@ constexpr int64_t MiB = 1048576;
 
 AWString DataFile(const char* Name) { return Utf8ToUtf16(std::string(ARKWELL_TEST_DATA) + "/" + Name); }
 
-// Stub bytes that hold no "PK" anywhere, so no signature can be found inside the stub.
+// Stub bytes that hold no "PK" anywhere, so no signature can be found inside the stub, and
+// end with the stub marker.
 std::string StubBytes(size_t Size) {
-  std::string S(Size, '\0');
-  for (size_t i = 0; i < Size; ++i) S[i] = static_cast<char>('a' + (i * 7) % 26);
+  std::string S = test::StubImage(Size);
+  for (size_t i = 0; i + StubMarkerSize < Size; ++i) S[i] = static_cast<char>('a' + (i * 7) % 26);
   return S;
 }
 
@@ -196,6 +200,102 @@ TEST(MakeSFX, StubThenArchiveWithEveryOffsetShifted) {
   EXPECT_EQ(test::ReadFileBytes(S.Archive), Zip) << "the archive is only read";
 }
 
+// Archives whose first local header lies at offset 0 for every reason a producer has: each
+// builds, and the result is the stub followed by the archive with only the offset fields
+// moved by the stub's length (compared field by field against the input's layout).
+TEST(MakeSFX, EveryArchiveStartingAtZeroBuildsWithOnlyOffsetsMoved) {
+  struct Case {
+    const char* Name;
+    std::function<std::string()> Make;
+  };
+  const Case Cases[] = {
+      {"folders only",
+       [] {
+         test::TZipBuilder B;
+         B.AddFolder("a/").AddFolder("a/ñ/").AddFolder("b/");
+         return B.Build();
+       }},
+      {"empty files only",
+       [] {
+         test::TZipBuilder B;
+         B.AddStored("vacío.txt", "").AddStored("b", "");
+         return B.Build();
+       }},
+      {"first entry a folder whose local header gives another version",
+       [] {
+         test::TZipBuilder B;
+         B.AddFolder("dir/").AddStored("dir/x.txt", "x");
+         B.Entries()[0].Local.ExtractVersion = 45;
+         B.Entries()[0].Central.ExtractVersion = 10;
+         return B.Build();
+       }},
+      {"listed out of file order",
+       [] {
+         // The two central headers swapped: the directory's first entry is the file's second.
+         test::TZipBuilder B;
+         B.AddStored("first.txt", "1").AddStored("second.txt", "2");
+         std::string Z = B.Build();
+         const size_t A = B.Layout().CentralHeaderOffsets[0], C = B.Layout().CentralHeaderOffsets[1];
+         const size_t End = B.Layout().CentralDirOffset + B.Layout().CentralDirSize;
+         return Z.substr(0, A) + Z.substr(C, End - C) + Z.substr(A, C - A) + Z.substr(End);
+       }},
+      {"names in UTF-8 with and without the flag, and in CP850",
+       [] {
+         test::TZipBuilder B;
+         B.AddStored("café.txt", "a").Entries().back().Flags = 0x0800;
+         B.AddStored("Ñandú.txt", "b");
+         B.AddStored("\xA5and\xA3.txt", "c");  // "Ñandú" in CP850
+         return B.Build();
+       }},
+      {"comment holding the end signature",
+       [] {
+         test::TZipBuilder B;
+         B.AddStored("a.txt", "a");
+         B.SetComment("PK\x05\x06" + std::string(18, '\0') + " end");
+         return B.Build();
+       }},
+      {"empty archive", [] { return test::TZipBuilder().Build(); }},
+      {"a one-part archive that starts with a spanning marker",
+       [] {
+         test::TZipBuilder B;
+         B.AddStored("a.txt", "a");
+         B.SetPrefix("PK00", true);
+         return B.Build();
+       }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Zip = C.Make();
+    TSfxSetup S(Zip, 7000);
+    S.Arc.MakeSFX(S.Target);
+    const std::string Out = test::ReadFileBytes(S.Target);
+    ASSERT_EQ(Out.size(), 7000 + Zip.size());
+    EXPECT_EQ(Out.substr(0, 7000), S.StubData);
+
+    TMemoryStream InStream, OutStream;
+    InStream.WriteBuffer(Zip.data(), static_cast<int64_t>(Zip.size()));
+    OutStream.WriteBuffer(Out.data(), static_cast<int64_t>(Out.size()));
+    const TArchiveLayout In = ReadArchiveLayout(InStream, nullptr);
+    const TArchiveLayout Got = ReadArchiveLayout(OutStream, nullptr);
+    EXPECT_EQ(Got.Prefix(), 0);
+    ASSERT_EQ(Got.Entries.size(), In.Entries.size());
+    std::string Restored = Out.substr(7000);
+    auto Unmove = [&](int64_t At, int Bytes) {
+      uint64_t V = 0;
+      for (int K = Bytes - 1; K >= 0; --K) V = V << 8 | static_cast<uint8_t>(Restored[At + K]);
+      if (Bytes == 4 && V == 0xFFFFFFFF) return;
+      V -= 7000;
+      for (int K = 0; K < Bytes; ++K) Restored[At + K] = static_cast<char>(V >> (8 * K));
+    };
+    for (size_t I = 0; I < In.Entries.size(); ++I) {
+      EXPECT_EQ(Got.Entries[I].LocalOffset, In.Entries[I].LocalOffset + 7000) << I;
+      Unmove(In.DirAt + In.Entries[I].OffsetFieldAt, In.Entries[I].Zip64Offset ? 8 : 4);
+    }
+    Unmove(In.EndAt + 16, 4);
+    EXPECT_TRUE(Restored == Zip) << "bytes other than offsets changed";
+  }
+}
+
 // FastFileAppend alone: one ppProcess event per 1 MiB block, reporting the share copied
 // before that block; 100 only with ppEnd. Both the in-system copy between two files and the
 // plain copy through memory streams must append exactly the input.
@@ -348,6 +448,7 @@ TEST(MakeSFX, FailuresLeaveTheTargetAsItWas) {
     TExpect Expect;
     int32_t Native;
     bool TargetIsInput;  // the target is one of the inputs (it exists either way)
+    const char16_t* Says = nullptr;  // a part of the message that gives the reason
   };
   const Case Cases[] = {
       {"Kelvane empty", [](TSfxSetup& S) { S.Arc.SetKelvane(u""); }, NativeErr, 17, false},
@@ -374,6 +475,60 @@ TEST(MakeSFX, FailuresLeaveTheTargetAsItWas) {
          };
        },
        NativeErr, 56, false},
+      {"archive cut in half (no end record)",
+       [](TSfxSetup& S) { test::WriteFileBytes(S.Archive, ThreeEntries().substr(0, ThreeEntries().size() / 2)); },
+       NativeErr, 35, false, u"in.zip\": there is no end of central directory record"},
+      {"archive whose end record counts fewer entries",
+       [](TSfxSetup& S) {
+         test::TZipBuilder B;
+         B.AddStored("a.txt", "alpha").AddStored("b.txt", "beta").AddStored("c.txt", "gamma");
+         B.Options().End.EntriesCentralDir = B.Options().End.EntriesOnDisk = 1;
+         test::WriteFileBytes(S.Archive, B.Build());
+       },
+       NativeErr, 57, false, u"counts 1 entries but the directory holds 3"},
+      {"archive whose local header holds another name",
+       [](TSfxSetup& S) {
+         test::TZipBuilder B;
+         B.AddStored("café.txt", "alpha").Entries()[0].LocalName = "cafe.txt";
+         test::WriteFileBytes(S.Archive, B.Build());
+       },
+       NativeErr, 57, false, u"entry 1 (\"café.txt\") at byte 0 holds another name"},
+      {"archive is a bare stub", [](TSfxSetup& S) { test::WriteFileBytes(S.Archive, StubBytes(5000)); }, NativeErr,
+       35, false, u"is a stub program with no complete archive behind it"},
+      {"archive is a stub followed by half an archive",
+       [](TSfxSetup& S) {
+         test::WriteFileBytes(S.Archive, StubBytes(5000) + ThreeEntries().substr(0, ThreeEntries().size() / 2));
+       },
+       NativeErr, 35, false, u"is a stub program with no complete archive behind it"},
+      {"stub is a text file",
+       [](TSfxSetup& S) { test::WriteFileBytes(S.Stub, S.StubData = "#!/bin/sh\necho hi\n"); }, NativeErr, 56,
+       false, u"is not a stub program: it carries no stub marker"},
+      {"stub is empty", [](TSfxSetup& S) { test::WriteFileBytes(S.Stub, S.StubData = ""); }, NativeErr, 56, false,
+       u"is not a stub program: it is empty"},
+      {"stub is a self-extracting file",
+       [](TSfxSetup& S) {
+         S.Arc.MakeSFX(S.Dir.File(u"first.exe"));
+         S.Arc.SetKelvane(S.Dir.File(u"first.exe"));
+       },
+       NativeErr, 56, false, u"is not a stub program: it is a self-extracting file"},
+#ifndef _WIN32
+      {"stub is a device", [](TSfxSetup& S) { S.Arc.SetKelvane(u"/dev/zero"); }, NativeErr, 56, false,
+       u"\"/dev/zero\" is not a stub program"},
+#endif
+      {"archive changes during the copy: the result does not read back",
+       [](TSfxSetup& S) {
+         // A local header's name byte changes before its block is copied: the copy no longer
+         // matches the directory that was read first.
+         S.Arc.OnFileProgress = [Archive = S.Archive](TAWBaseArchiver&, const AWString&, double,
+                                                      TAWProcessOperation, TAWProgressPhase Phase, bool&) {
+           if (Phase != ppProcess) return;
+           std::string Bytes = test::ReadFileBytes(Archive);
+           Bytes[30] = 'X';
+           TFileStream F(Archive, fmOpenReadWrite);
+           F.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+         };
+       },
+       NativeErr, 56, false, u"the new file does not read back as the archive"},
       {"archive missing", [](TSfxSetup& S) { S.Arc.SetFileName(S.Dir.File(u"none.zip")); }, OpenError, 0, false},
       {"target is the archive",
        [](TSfxSetup& S) { S.Target = S.Dir.Path() + u"." + AWString(1, PathDelim) + u"in.zip"; }, CreateError,
@@ -396,6 +551,9 @@ TEST(MakeSFX, FailuresLeaveTheTargetAsItWas) {
       } catch (const EAWException& E) {
         EXPECT_EQ(C.Expect, NativeErr) << Utf16ToUtf8(E.Message());
         EXPECT_EQ(E.NativeError, C.Native);
+        if (C.Says) {
+          EXPECT_NE(E.Message().find(C.Says), AWString::npos) << Utf16ToUtf8(E.Message());
+        }
       } catch (const EFCreateError& E) {
         EXPECT_EQ(C.Expect, CreateError) << Utf16ToUtf8(E.Message());
       } catch (const EFOpenError& E) {

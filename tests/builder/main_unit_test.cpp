@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "tests/support/stub_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace arkwell::test {
@@ -121,7 +122,7 @@ TEST(BuilderWindow, ConfirmedBrowseFillsTheEditAndTheStubDialogKeepsItsPick) {
 
 TEST(BuilderWindow, CancellingTheSaveDialogBuildsNothingAndShowsNothing) {
   TWindow W;
-  WriteFileBytes(W.Tmp.File(u"kelvane"), "stub");
+  WriteFileBytes(W.Tmp.File(u"kelvane"), StubImage(100));
   W.View.Arc = TestData(u"plain.zip");
   W.View.Stub = W.Tmp.File(u"kelvane");
   W.Click(&TfmMain::bnMakeSFXClick);
@@ -144,7 +145,7 @@ TEST(BuilderWindow, CancellingTheSaveDialogBuildsNothingAndShowsNothing) {
 
 TEST(BuilderWindow, BuildWritesStubThenArchiveAndReportsTheFileName) {
   TWindow W;
-  const std::string Stub(4000, '\x90');
+  const std::string Stub = StubImage(4000, '\x90');
   WriteFileBytes(W.Tmp.File(u"kelvane"), Stub);
   W.View.Arc = TestData(u"plain.zip");
   W.View.Stub = W.Tmp.File(u"kelvane");
@@ -187,21 +188,25 @@ TEST(BuilderWindow, FailedBuildsShowTheMessageAndKeepTheWindow) {
     const char* What;
     AWString Arc;            // relative names are in the temporary folder
     AWString Stub;
-    AWString Expected;       // "%s" stands for the stub path
-    bool TargetCreated;      // false: the target must not exist afterwards
+    AWString Expected;       // "%s" stands for the stub path, "%a" for the archive's
   };
   const TCase Cases[] = {
-      {"stub edit empty", u"plain", u"", u"Archiver: Kelvane property is not specified - Native error: 00017", false},
+      {"stub edit empty", u"plain", u"", u"Archiver: Kelvane property is not specified - Native error: 00017"},
       {"stub missing", u"plain", u"no-such-stub",
-       u"Archiver: File \"%s\" not found - Native error: 00018", false},
+       u"Archiver: File \"%s\" not found - Native error: 00018"},
       {"archive already has a stub", u"sfx", u"stub",
-       u"Archiver: Archive already has SFX stub - Native error: 00050", true},
-      {"no ZIP data", u"garbage.zip", u"stub", u"Invalid archive file. - Native error: 00035", true},
+       u"Archiver: Archive already has SFX stub - Native error: 00050"},
+      {"no ZIP data", u"garbage.zip", u"stub",
+       u"Archiver: Invalid archive file. \"%a\": there is no end of central directory record: it is not a ZIP "
+       u"archive, or its end is missing (an incomplete download or copy). - Native error: 00035"},
+      {"stub is not a stub program", u"plain", u"garbage.zip",
+       u"Archiver: MakeSFX error: \"%s\" is not a stub program: it carries no stub marker. Choose the kelvane "
+       u"program that came with this builder (kelvane.exe for Windows). - Native error: 00056"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     TWindow W;
-    WriteFileBytes(W.Tmp.File(u"stub"), std::string(512, 'S'));
+    WriteFileBytes(W.Tmp.File(u"stub"), StubImage(512));
     WriteFileBytes(W.Tmp.File(u"garbage.zip"), std::string(3000, 'g'));
     W.View.Arc = C.Arc == u"plain" ? TestData(u"plain.zip")
                  : C.Arc == u"sfx" ? TestData(u"sfx-fixed.exe")
@@ -213,20 +218,20 @@ TEST(BuilderWindow, FailedBuildsShowTheMessageAndKeepTheWindow) {
     AWString Expected = C.Expected;
     if (const size_t P = Expected.find(u"%s"); P != AWString::npos)
       Expected.replace(P, 2, W.View.Stub);
+    if (const size_t P = Expected.find(u"%a"); P != AWString::npos)
+      Expected.replace(P, 2, W.View.Arc);
     ASSERT_EQ(W.View.Errors.size(), 1u);
     EXPECT_EQ(W.View.Errors[0].Title, u"vostrel");
     EXPECT_EQ(W.View.Errors[0].Text, Expected);
     EXPECT_TRUE(W.View.Messages.empty());
     EXPECT_EQ(W.View.Closed, 0);
-    if (!C.TargetCreated) {
-      EXPECT_FALSE(FileExists(W.Tmp.File(u"out.FXC")));
-    }
+    EXPECT_FALSE(FileExists(W.Tmp.File(u"out.FXC"))) << "a failed build leaves no file";
   }
 }
 
 TEST(BuilderWindow, MissingArchiveGivesTheSystemsOpenError) {
   TWindow W;
-  WriteFileBytes(W.Tmp.File(u"stub"), "stub");
+  WriteFileBytes(W.Tmp.File(u"stub"), StubImage(100));
   W.View.Arc = W.Tmp.File(u"Origen.zip");
   W.View.Stub = W.Tmp.File(u"stub");
   W.View.Choose = W.Tmp.File(u"out.FXC");
@@ -240,7 +245,7 @@ TEST(BuilderWindow, MissingArchiveGivesTheSystemsOpenError) {
 
 TEST(BuilderWindow, WindowBuildsAfterAFailedAttempt) {
   TWindow W;
-  WriteFileBytes(W.Tmp.File(u"stub"), "stub bytes");
+  WriteFileBytes(W.Tmp.File(u"stub"), StubImage(100));
   W.View.Arc = TestData(u"plain.zip");
   W.View.Stub = u"";
   W.View.Choose = W.Tmp.File(u"again.bin");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/text.h"
+#include "tests/support/stub_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace arkwell::test {
@@ -50,11 +51,12 @@ TEST(VostrelCommandLine, HelpAndVersionExitWithZero) {
 
 TEST(VostrelCommandLine, BuildsWithTheGivenStubAndPrintsTheResultLine) {
   TTempDir Tmp;
-  WriteFileBytes(Tmp.File(u"stub"), std::string(300, 'x'));
+  const std::string Stub = StubImage(300, 'x');
+  WriteFileBytes(Tmp.File(u"stub"), Stub);
   const TRun R = RunVostrel({TestData(u"plain.zip"), Tmp.File(u"out.run"), u"--stub", Tmp.File(u"stub")});
   EXPECT_EQ(R.Code, vxOk) << R.Err;
   EXPECT_EQ(R.Out, "SFX archivo out.run creado exitosamente.\n");
-  EXPECT_EQ(ReadFileBytes(Tmp.File(u"out.run")).substr(0, 300), std::string(300, 'x'));
+  EXPECT_EQ(ReadFileBytes(Tmp.File(u"out.run")).substr(0, 300), Stub);
 }
 
 TEST(VostrelCommandLine, DefaultStubIsKelvaneBesideTheProgram) {
@@ -71,7 +73,7 @@ TEST(VostrelCommandLine, DefaultStubIsKelvaneBesideTheProgram) {
 
 TEST(VostrelCommandLine, EngineFailurePrintsItsMessageAndExitsWithOne) {
   TTempDir Tmp;
-  WriteFileBytes(Tmp.File(u"stub"), "stub");
+  WriteFileBytes(Tmp.File(u"stub"), StubImage(100));
   const TRun R = RunVostrel({TestData(u"sfx-fixed.exe"), Tmp.File(u"out"), u"--stub=" + Tmp.File(u"stub")});
   EXPECT_EQ(R.Code, vxFailed);
   EXPECT_EQ(R.Err, "Archiver: Archive already has SFX stub - Native error: 00050\n");

@@ -1,0 +1,16 @@
+// The bytes every stub program carries, so that the builder can tell a stub from any other
+// file (a text file, the builder itself, a device) before it turns an archive into a program
+// that cannot run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace arkwell {
+
+inline constexpr size_t StubMarkerSize = 32;
+
+// True when Data holds the marker anywhere.
+bool HasStubMarker(const uint8_t* Data, size_t Size);
+
+}  // namespace arkwell

@@ -1,0 +1,9 @@
+// The marker itself, for the stub programs' own definition and for tests. Only what must carry
+// the marker includes this: a program that merely looks for it (the builder) must not hold
+// these bytes, or it would pass for a stub.
+#pragma once
+
+#define ARKWELL_STUB_MARKER                                                                   \
+  "\x7f"                                                                                      \
+  "ARKWELL-SFX-STUB"                                                                          \
+  "\x01\x9c\x3e\x51\xd2\x07\xa8\x6b\xf4\x1d\xc0\x83\x2a\x5e\xb7"
