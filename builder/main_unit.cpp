@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/exceptions.h"
+#include "platform/format.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/unix_mode.h"
@@ -17,6 +18,8 @@ const AWString TfmMain::Label2Caption = u"Kelvane file ";
 const AWString TfmMain::BrowseCaption = u"Explorar...";
 const AWString TfmMain::MakeSFXCaption = u"Hacer SFX";
 const AWString TfmMain::ExitCaption = u"Salir";
+const AWString TfmMain::CopyingCaption = u"Copiando el archivo... %d %%";
+const AWString TfmMain::CheckingCaption = u"Verificando el archivo SFX...";
 
 namespace {
 
@@ -70,6 +73,22 @@ void BuildSelfExtractor(TArkwell& Archiver, const AWString& Target) {
   if (!FileSetUnixMode(Target, 0777))
     throw Exception(u"Cannot make \"" + Target + u"\" executable");
 #endif
+}
+
+void AttachBuildProgress(TArkwell& Archiver, std::function<void(const TBuildProgress&)> Show) {
+  Archiver.OnFileProgress = [Show = std::move(Show), Last = -1](TAWBaseArchiver& A, const AWString&, double Progress,
+                                                                 TAWProcessOperation Operation,
+                                                                 TAWProgressPhase Phase, bool&) mutable {
+    if (Operation != poMakeSFX || A.FProgressMax < BuildProgressThreshold) return;
+    if (Phase == ppStart) Last = -1;
+    if (Phase == ppProcess && static_cast<int>(Progress) != Last) {
+      Last = static_cast<int>(Progress);
+      Show({Last, false});
+    } else if (Phase == ppEnd) {
+      // The copy is done; MakeSFX now moves the offsets and reads the result back.
+      Show({100, true});
+    }
+  };
 }
 
 AWString SuccessMessage(const AWString& Target) {
@@ -131,7 +150,18 @@ void TfmMain::bnMakeSFXClick() {
   if (!View.Execute(SaveDialog1)) return;
   // The next save starts where this one ended, as the platform's dialog does.
   SaveDialog1.InitialDir = ExtractFilePath(SaveDialog1.FileName);
-  BuildSelfExtractor(Archiver, SaveDialog1.FileName);
+  AttachBuildProgress(Archiver, [this](const TBuildProgress& P) {
+    View.ShowProgress(P.Checking ? CheckingCaption : Format(CopyingCaption, {static_cast<int64_t>(P.Percent)}),
+                      P.Percent);
+  });
+  {
+    // The buttons come back before any box is shown, whether the build worked or not.
+    struct THideProgress {
+      TfmMainView& View;
+      ~THideProgress() { View.HideProgress(); }
+    } Hide{View};
+    BuildSelfExtractor(Archiver, SaveDialog1.FileName);
+  }
   View.ShowMessage(FApplicationTitle, SuccessMessage(SaveDialog1.FileName));
 }
 

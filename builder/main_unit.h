@@ -26,6 +26,10 @@ class TfmMainView {
   virtual void ShowMessage(const AWString& Title, const AWString& Text) = 0;
   // The application's error box for an exception that left a handler.
   virtual void ShowError(const AWString& Title, const AWString& Message) = 0;
+  // Shows how far a long build has come (Percent 0..100) with Text, in place of the buttons,
+  // and lets the window repaint; HideProgress brings the buttons back.
+  virtual void ShowProgress(const AWString& Text, int Percent) = 0;
+  virtual void HideProgress() = 0;
   // Closes the main window, which ends the program.
   virtual void Close() = 0;
 };
@@ -58,6 +62,10 @@ class TfmMain {
   static const AWString BrowseCaption;
   static const AWString MakeSFXCaption;
   static const AWString ExitCaption;
+  static const AWString CopyingCaption;   // "%d" is the share copied
+  static const AWString CheckingCaption;
+  // Where the progress shows while a build runs: the row of the buttons.
+  static constexpr TBounds ProgressBounds{115, 93, 265, 25};
 
   // The title of message and error boxes: the program file's name without its extension,
   // as no application title is set.
@@ -101,6 +109,20 @@ void ApplyStoredArchiverSettings(TArkwell& Archiver);
 // Builds Target from the archiver's FileName and Kelvane and lets it run as a program (on
 // systems with permission bits: executable for everyone the umask allows).
 void BuildSelfExtractor(TArkwell& Archiver, const AWString& Target);
+
+// How far a build has come: the share of the archive copied, then the check of the result.
+struct TBuildProgress {
+  int Percent = 0;
+  bool Checking = false;
+};
+
+// Archives of at least this size show their progress; smaller ones are built before it could
+// be seen.
+constexpr int64_t BuildProgressThreshold = 16 * 1048576;
+
+// Routes MakeSFX's progress events to Show, for archives of BuildProgressThreshold bytes or
+// more: once per whole percent while copying, then once when the check of the result starts.
+void AttachBuildProgress(TArkwell& Archiver, std::function<void(const TBuildProgress&)> Show);
 
 // "SFX archivo <name> creado exitosamente." for the file-name part of Target.
 AWString SuccessMessage(const AWString& Target);

@@ -7,6 +7,7 @@
 #include "builder/vostrel_cli.h"
 #include "builder/win32/win32_main_view.h"
 #include "platform/files.h"
+#include "ui/console_prompts.h"
 #include "ui/win32/program_start.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -15,7 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::vector<AWString> Args = win32::CommandLineArguments();
   if (!Args.empty()) {
     win32::TParentConsole Console;
-    const int Code = RunVostrelCommandLine(Args, Program, std::cout, std::cerr);
+    const int Code = RunVostrelCommandLine(Args, Program, std::cout, std::cerr, StderrIsTerminal());
     std::cout.flush();
     std::cerr.flush();
     return Code;

@@ -37,7 +37,7 @@ int UsageError(std::ostream& Err, const std::string& Message) {
 }  // namespace
 
 int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& ProgramFile,
-                          std::ostream& Out, std::ostream& Err) {
+                          std::ostream& Out, std::ostream& Err, bool Progress) {
   std::vector<AWString> Positional;
   AWString Stub = DefaultStubFileName(ExtractFilePath(ProgramFile));
   bool OptionsEnded = false;
@@ -74,6 +74,23 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
     ApplyStoredArchiverSettings(Archiver);
     Archiver.SetFileName(Positional[0]);
     Archiver.SetKelvane(Stub);
+    bool LineShown = false;
+    if (Progress) {
+      const std::string Name = Utf16ToUtf8(ExtractFileName(Positional[0]));
+      AttachBuildProgress(Archiver, [&](const TBuildProgress& P) {
+        Err << "\rvostrel: " << (P.Checking ? "checking the result" : "copying " + Name) << ": " << P.Percent << "%   "
+            << std::flush;
+        LineShown = true;
+      });
+    }
+    // The progress line goes away before the result or an error is printed.
+    struct TClearLine {
+      std::ostream& Err;
+      bool& Shown;
+      ~TClearLine() {
+        if (Shown) Err << "\r" << std::string(79, ' ') << "\r" << std::flush;
+      }
+    } Clear{Err, LineShown};
     BuildSelfExtractor(Archiver, Positional[1]);
     Out << Utf16ToUtf8(SuccessMessage(Positional[1])) << "\n";
     return vxOk;

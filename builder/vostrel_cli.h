@@ -18,8 +18,9 @@ enum TVostrelExitCode : int {
 
 // Runs the command line (Args without the program name). ProgramFile is the running
 // executable, beside which the default stub is looked for. Results go to Out, messages and
-// usage errors to Err, as UTF-8.
+// usage errors to Err, as UTF-8. With Progress (Err is a terminal), a large archive's copy and
+// the check of the result are shown on one line of Err that is rewritten as the build goes on.
 int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& ProgramFile,
-                          std::ostream& Out, std::ostream& Err);
+                          std::ostream& Out, std::ostream& Err, bool Progress = false);
 
 }  // namespace arkwell

@@ -99,6 +99,14 @@ bool StdinIsTerminal() {
 #endif
 }
 
+bool StderrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
 void TConsolePrompts::Write(const AWString& Text) {
 #ifdef _WIN32
   if (HANDLE Console = ConsoleOf(FOut)) {

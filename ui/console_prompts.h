@@ -35,5 +35,7 @@ class TConsolePrompts : public TAWPrompts {
 
 // True when the process's standard input is a terminal (a console window on Windows).
 bool StdinIsTerminal();
+// Whether standard error is a terminal, where a progress line can be rewritten in place.
+bool StderrIsTerminal();
 
 }  // namespace arkwell

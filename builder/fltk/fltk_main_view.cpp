@@ -10,6 +10,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Pixmap.H>
+#include <FL/Fl_Progress.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_ask.H>
 
@@ -86,12 +87,21 @@ class TFltkMainView : public TfmMainView {
     bnExit->image(CrossGlyph);
     for (Fl_Button* Glyphed : {bnMakeSFX, bnExit})
       Glyphed->align(FL_ALIGN_IMAGE_NEXT_TO_TEXT | FL_ALIGN_INSIDE);
+    const TfmMain::TBounds& P = TfmMain::ProgressBounds;
+    Progress = new Fl_Progress(P.Left, P.Top, P.Width, P.Height);
+    Progress->minimum(0);
+    Progress->maximum(100);
+    Progress->selection_color(FL_SELECTION_COLOR);
+    Progress->labelsize(FontSize);
+    Progress->hide();
     Window.end();
 
     // The title bar's close box and Esc both leave through the exit handler.
     Window.callback(
         [](Fl_Widget*, void* Self) {
           auto* V = static_cast<TFltkMainView*>(Self);
+          // A build in progress runs to its end: closing now would leave it without a window.
+          if (V->Progress->visible()) return;
           V->Run([V] { V->Logic->bnExitClick(); });
         },
         this);
@@ -125,6 +135,24 @@ class TFltkMainView : public TfmMainView {
     fltk::ShowErrorBox(Title, Message);
   }
   void Close() override { Window.hide(); }
+  void ShowProgress(const AWString& Text, int Percent) override {
+    if (!Progress->visible()) {
+      bnMakeSFX->hide();
+      bnExit->hide();
+      Progress->show();
+    }
+    ProgressText = Utf16ToUtf8(Text);
+    Progress->label(ProgressText.c_str());
+    Progress->value(static_cast<float>(Percent));
+    Fl::check();
+  }
+  void HideProgress() override {
+    if (!Progress->visible()) return;
+    Progress->hide();
+    bnMakeSFX->show();
+    bnExit->show();
+    Fl::check();
+  }
 
  private:
   using TAction = std::function<void()>;
@@ -171,6 +199,8 @@ class TFltkMainView : public TfmMainView {
   Fl_Button* bnChooseStub = nullptr;
   Fl_Button* bnMakeSFX = nullptr;
   Fl_Button* bnExit = nullptr;
+  Fl_Progress* Progress = nullptr;
+  std::string ProgressText;
 };
 
 }  // namespace

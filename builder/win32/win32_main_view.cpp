@@ -4,6 +4,7 @@
 #include "builder/win32/win32_main_view.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 
@@ -25,6 +26,7 @@ enum : int {
   idChooseArchive,
   idStubName,
   idChooseStub,
+  idProgress,
   idMakeSFX = IDOK,   // Enter anywhere in the window
   idExit = IDCANCEL,  // Esc and the close box
 };
@@ -57,6 +59,24 @@ class TWin32MainView : public TfmMainView, public win32::TRuntimeDialog {
     win32::ShowErrorBox(Title, Message);
   }
   void Close() override { End(0); }
+  // The bar takes the buttons' place; the text goes to the caption, as the bar holds none.
+  void ShowProgress(const AWString& Text, int Percent) override {
+    if (!FBusy) {
+      FBusy = true;
+      for (int Id : {idMakeSFX, idExit}) ShowWindow(Item(Id), SW_HIDE);
+      ShowWindow(Item(idProgress), SW_SHOW);
+    }
+    SendMessageW(Item(idProgress), PBM_SETPOS, static_cast<WPARAM>(Percent), 0);
+    SetWindowTextW(Handle(), win32::W(TfmMain::Caption + u" - " + Text));
+    win32::ProcessPendingMessages(Handle());
+  }
+  void HideProgress() override {
+    if (!FBusy) return;
+    FBusy = false;
+    ShowWindow(Item(idProgress), SW_HIDE);
+    for (int Id : {idMakeSFX, idExit}) ShowWindow(Item(Id), SW_SHOW);
+    SetWindowTextW(Handle(), win32::W(TfmMain::Caption));
+  }
 
  protected:
   void OnCreate() override {
@@ -77,6 +97,8 @@ class TWin32MainView : public TfmMainView, public win32::TRuntimeDialog {
     HWND Make = Button(idMakeSFX, TfmMain::bnMakeSFXBounds, TfmMain::MakeSFXCaption,
                        BS_DEFPUSHBUTTON);
     HWND Exit = Button(idExit, TfmMain::bnExitBounds, TfmMain::ExitCaption, BS_PUSHBUTTON);
+    const B& P = TfmMain::ProgressBounds;
+    ShowWindow(AddControl(PROGRESS_CLASSW, u"", 0, idProgress, P.Left, P.Top, P.Width, P.Height), SW_HIDE);
     for (const auto& [R, Text] : {std::pair{TfmMain::Label1Bounds, TfmMain::Label1Caption},
                                   std::pair{TfmMain::Label2Bounds, TfmMain::Label2Caption}})
       // Labels size themselves to their text, so the text may run past the stored width.
@@ -100,6 +122,8 @@ class TWin32MainView : public TfmMainView, public win32::TRuntimeDialog {
 
   bool OnCommand(int Id, int Code) override {
     if (Code != BN_CLICKED && Id != IDOK && Id != IDCANCEL) return false;
+    // A build in progress runs to its end: Enter, Esc and the close box wait for it.
+    if (FBusy) return true;
     switch (Id) {
       case idChooseArchive: FLogic->HandleEvent([this] { FLogic->bnChooseArchiveClick(); }); return true;
       case idChooseStub: FLogic->HandleEvent([this] { FLogic->bnChooseStubClick(); }); return true;
@@ -115,6 +139,7 @@ class TWin32MainView : public TfmMainView, public win32::TRuntimeDialog {
   HFONT FFont;
   HICON FCheck = nullptr, FCross = nullptr;
   TfmMain* FLogic = nullptr;
+  bool FBusy = false;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "builder/main_unit.h"
@@ -34,12 +35,16 @@ class TFakeMainView : public TfmMainView {
     Errors.push_back({Title, Message});
   }
   void Close() override { ++Closed; }
+  void ShowProgress(const AWString& Text, int Percent) override { Progress.push_back({Text, Percent}); }
+  void HideProgress() override { ++ProgressHidden; }
 
   AWString Arc, Stub;
   AWString Choose;
   std::vector<TFileDialog> Shown;
   std::vector<TShownBox> Messages, Errors;
   int Closed = 0;
+  std::vector<std::pair<AWString, int>> Progress;
+  int ProgressHidden = 0;
 };
 
 }  // namespace arkwell::test

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "tests/support/stub_image.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace arkwell::test {
 namespace {
@@ -179,6 +180,41 @@ TEST(BuilderWindow, BuildWritesStubThenArchiveAndReportsTheFileName) {
   W.View.Choose.clear();
   W.Click(&TfmMain::bnMakeSFXClick);
   EXPECT_EQ(W.View.Shown.back().InitialDir, W.Tmp.Path());
+}
+
+// A large archive shows its progress in place of the buttons: the share copied in whole
+// percents, then the check of the result; the buttons are back before the result box, also
+// after a failure. A small archive shows none.
+TEST(BuilderWindow, LargeBuildsShowTheirProgress) {
+  TWindow W;
+  WriteFileBytes(W.Tmp.File(u"kelvane"), StubImage(1000));
+  TZipBuilder Big;
+  Big.AddStored("grande.bin", std::string(BuildProgressThreshold + 1000, 'g'));
+  Big.WriteTo(W.Tmp.File(u"big.zip"));
+  W.View.Stub = W.Tmp.File(u"kelvane");
+  W.View.Choose = W.Tmp.File(u"setup.exe");
+
+  W.View.Arc = TestData(u"plain.zip");
+  W.Click(&TfmMain::bnMakeSFXClick);
+  EXPECT_TRUE(W.View.Progress.empty());
+  EXPECT_EQ(W.View.ProgressHidden, 1) << "hidden once per build, shown or not";
+
+  W.View.Arc = W.Tmp.File(u"big.zip");
+  W.Click(&TfmMain::bnMakeSFXClick);
+  ASSERT_TRUE(W.View.Errors.empty()) << Utf16ToUtf8(W.View.Errors[0].Text);
+  const auto& P = W.View.Progress;
+  ASSERT_GE(P.size(), 3u);
+  EXPECT_EQ(P.front(), std::make_pair(AWString(u"Copiando el archivo... 0 %"), 0));
+  EXPECT_EQ(P.back(), std::make_pair(TfmMain::CheckingCaption, 100));
+  for (size_t I = 1; I + 1 < P.size(); ++I) EXPECT_GT(P[I].second, P[I - 1].second) << "whole percents, rising";
+  EXPECT_EQ(W.View.ProgressHidden, 2);
+  EXPECT_EQ(W.View.Messages.size(), 2u);
+
+  WriteFileBytes(W.Tmp.File(u"kelvane"), "not a stub");
+  W.View.Progress.clear();
+  W.Click(&TfmMain::bnMakeSFXClick);
+  EXPECT_EQ(W.View.Errors.size(), 1u);
+  EXPECT_EQ(W.View.ProgressHidden, 3);
 }
 
 // Failed builds: the error box shows the exception's text unchanged, nothing else is shown,

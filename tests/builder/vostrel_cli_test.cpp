@@ -5,9 +5,11 @@
 
 #include <sstream>
 
+#include "builder/main_unit.h"
 #include "platform/text.h"
 #include "tests/support/stub_image.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace arkwell::test {
 namespace {
@@ -19,9 +21,10 @@ struct TRun {
   std::string Out, Err;
 };
 
-TRun RunVostrel(const std::vector<AWString>& Args, const AWString& Program = u"/opt/vostrel") {
+TRun RunVostrel(const std::vector<AWString>& Args, const AWString& Program = u"/opt/vostrel",
+               bool Progress = false) {
   std::ostringstream Out, Err;
-  const int Code = RunVostrelCommandLine(Args, Program, Out, Err);
+  const int Code = RunVostrelCommandLine(Args, Program, Out, Err, Progress);
   return {Code, Out.str(), Err.str()};
 }
 
@@ -77,6 +80,30 @@ TEST(VostrelCommandLine, EngineFailurePrintsItsMessageAndExitsWithOne) {
   const TRun R = RunVostrel({TestData(u"sfx-fixed.exe"), Tmp.File(u"out"), u"--stub=" + Tmp.File(u"stub")});
   EXPECT_EQ(R.Code, vxFailed);
   EXPECT_EQ(R.Err, "Archiver: Archive already has SFX stub - Native error: 00050\n");
+}
+
+// On a terminal a large archive's copy and the check are shown on one line that is rewritten,
+// and wiped before the result; a small archive, or no terminal, shows nothing.
+TEST(VostrelCommandLine, LargeBuildsShowProgressOnATerminal) {
+  TTempDir Tmp;
+  WriteFileBytes(Tmp.File(u"stub"), StubImage(300));
+  TZipBuilder Big;
+  Big.AddStored("big.bin", std::string(BuildProgressThreshold + 1, 'b'));
+  Big.WriteTo(Tmp.File(u"big.zip"));
+  const AWString Stub = u"--stub=" + Tmp.File(u"stub");
+
+  const TRun R = RunVostrel({Tmp.File(u"big.zip"), Tmp.File(u"out"), Stub}, u"/opt/vostrel", true);
+  EXPECT_EQ(R.Code, vxOk) << R.Err;
+  EXPECT_NE(R.Err.find("\rvostrel: copying big.zip: 0%"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("\rvostrel: copying big.zip: 99%"), std::string::npos);
+  const size_t Check = R.Err.find("\rvostrel: checking the result: 100%");
+  ASSERT_NE(Check, std::string::npos);
+  EXPECT_EQ(R.Err.substr(R.Err.size() - 81), "\r" + std::string(79, ' ') + "\r");
+  EXPECT_EQ(R.Out, "SFX archivo out creado exitosamente.\n");
+
+  EXPECT_EQ(RunVostrel({Tmp.File(u"big.zip"), Tmp.File(u"out2"), Stub}).Err, "") << "not a terminal";
+  EXPECT_EQ(RunVostrel({TestData(u"plain.zip"), Tmp.File(u"out3"), Stub}, u"/opt/vostrel", true).Err, "")
+      << "small archive";
 }
 
 }  // namespace
