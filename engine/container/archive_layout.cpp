@@ -160,14 +160,22 @@ class TLayoutReader {
     // Every header takes at least 46 bytes: no more places than that can be needed.
     L.Entries.reserve(Size / CentralDirSize);
     while (At < Size) {
-      const std::string Which = "central header " + Num(static_cast<int64_t>(L.Entries.size()) + 1);
-      if (Size - At < CentralDirSize) return Damaged(Which + " is cut short by the end of the directory");
-      TByteReader R(D + At, CentralDirSize);
-      const TAWZipCentralDir H = ReadCentralDir(R);
+      // Built only for a message: a string per entry would cost more than the walk itself.
+      const auto Which = [&] { return "central header " + Num(static_cast<int64_t>(L.Entries.size()) + 1); };
+      if (Size - At < CentralDirSize) return Damaged(Which() + " is cut short by the end of the directory");
+      const uint8_t* R = D + At;
+      TAWZipCentralDir H;  // only the fields the walk needs
+      H.signature = U32At(R, 0);
+      H.compSize = U32At(R, 20);
+      H.unCompSize = U32At(R, 24);
+      H.nameLength = U16At(R, 28);
+      H.extraLength = U16At(R, 30);
+      H.commentLength = U16At(R, 32);
+      H.relOffsetLH = U32At(R, 42);
       if (H.signature != CentralDirSignature)
-        return Damaged(Which + " (byte " + Num(L.DirAt + static_cast<int64_t>(At)) + ") has no central header signature");
+        return Damaged(Which() + " (byte " + Num(L.DirAt + static_cast<int64_t>(At)) + ") has no central header signature");
       const size_t Length = CentralDirSize + size_t{H.nameLength} + H.extraLength + H.commentLength;
-      if (Size - At < Length) return Damaged(Which + " is cut short by the end of the directory");
+      if (Size - At < Length) return Damaged(Which() + " is cut short by the end of the directory");
 
       TCentralRecordPlace P;
       P.At = static_cast<uint32_t>(At);
@@ -179,18 +187,18 @@ class TLayoutReader {
         const std::optional<size_t> Block = FindZip64Block(D + At + CentralDirSize + H.nameLength, H.extraLength);
         const size_t BlockAt = At + CentralDirSize + H.nameLength + Block.value_or(0);
         if (!Block || U16At(D, BlockAt + 2) < Slot + 8)
-          return Damaged(Which + " keeps its offset in a Zip64 block that does not hold it");
+          return Damaged(Which() + " keeps its offset in a Zip64 block that does not hold it");
         P.Zip64Offset = true;
         P.OffsetFieldAt = static_cast<uint32_t>(BlockAt + 4 + Slot);
         TByteReader O(D + P.OffsetFieldAt, 8);
         const uint64_t V = O.U64();
-        if (V > static_cast<uint64_t>(INT64_MAX)) return Damaged(Which + " has an offset beyond any file");
+        if (V > static_cast<uint64_t>(INT64_MAX)) return Damaged(Which() + " has an offset beyond any file");
         P.LocalOffset = static_cast<int64_t>(V);
       }
       // An offset at or past the directory cannot be a local header's (and is kept far from
       // any overflow when a prefix is added to it).
       if (P.LocalOffset >= L.DirOffset)
-        return Damaged(Which + " has a local header offset (" + Num(P.LocalOffset) + ") at or past the directory");
+        return Damaged(Which() + " has a local header offset (" + Num(P.LocalOffset) + ") at or past the directory");
       L.Entries.push_back(P);
       At += Length;
     }
@@ -198,6 +206,10 @@ class TLayoutReader {
   }
 
   static uint16_t U16At(const uint8_t* D, size_t At) { return static_cast<uint16_t>(D[At] | D[At + 1] << 8); }
+  static uint32_t U32At(const uint8_t* D, size_t At) {
+    return static_cast<uint32_t>(D[At]) | static_cast<uint32_t>(D[At + 1]) << 8 | static_cast<uint32_t>(D[At + 2]) << 16 |
+           static_cast<uint32_t>(D[At + 3]) << 24;
+  }
 
   // Where the Zip64 block starts inside an extra field of Length bytes, when it is whole.
   static std::optional<size_t> FindZip64Block(const uint8_t* Extra, size_t Length) {

@@ -90,6 +90,7 @@ class TAWDirManager {
 
   void WriteStub();
   void RefuseMultiVolume() const;
+  bool LoadExactDirectory();
 
   bool IsCentralDirEndValid(const uint8_t* R, int64_t Candidate, int64_t StreamSize) const;
   bool ReadAt(int64_t Position, void* Buffer, int64_t Count);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/archiver/aw_exception.h"
+#include "engine/container/archive_layout.h"
 #include "engine/container/dir_manager.h"
 #include "engine/container/unicode_extended_info.h"
 #include "platform/codepage.h"
@@ -93,6 +94,7 @@ void TAWDirManager::LoadDir() {
   ResetDirectory();
   StubSize = 0;
   FZip64 = false;
+  if (Spanning() == smNone && LoadExactDirectory()) return;
 
   int64_t Pos = -1;
   TAWZipCentralDirEnd Found;
@@ -150,6 +152,50 @@ void TAWDirManager::LoadDir() {
   if (!OpenCorrupted() && Spanning() == smNone) CheckCompressedSizes();
   if (LastVolume == 0) DetectStubSize(Pos);
   if (NeedsStubOffset()) ApplyStubOffset();
+}
+
+// The directory as its end records describe it, when they describe it exactly: the end record
+// whose directory validates (a signature inside the comment never hides it), the entries
+// counted by walking the directory to its recorded size (so more than 65 535 entries without
+// Zip64 records all load), and the bytes in front that the offsets do not count taken from
+// where the directory really is. False when the archive cannot be read that way; the lenient
+// reading below then decides what to do.
+bool TAWDirManager::LoadExactDirectory() {
+  int64_t DirAt, Prefix, FirstRecord;
+  size_t Count;
+  {
+    TArchiveLayout L;
+    try {
+      L = ReadArchiveLayout(*FCompressedStream, Component());
+    } catch (const EAWException&) {
+      return false;
+    }
+    CentralDirEnd = L.End;
+    FCentralDirEndFound = true;
+    const int64_t CommentAt = L.EndAt + CentralDirEndSize;
+    ArchiveComment.resize(static_cast<size_t>(std::min<int64_t>(L.End.commentLength, L.StreamSize - CommentAt)));
+    ReadAt(CommentAt, ArchiveComment.data(), static_cast<int64_t>(ArchiveComment.size()));
+    FZip64 = L.HasZip64();
+    if (FZip64) {
+      Zip64CentralDirEndLocator = L.Zip64Locator;
+      Zip64CentralDirEnd = L.Zip64End;
+    }
+    DirAt = L.DirAt;
+    Prefix = L.Prefix();
+    FirstRecord = L.FirstRecordAt();
+    Count = L.Entries.size();
+  }  // the layout's copy of the directory goes before the directory items are made
+
+  if (Count > 0x7FFFFFFF) return false;
+  ReadCentralDirectory(DirAt, static_cast<uint32_t>(Count));
+  if (!OpenCorrupted()) CheckCompressedSizes();
+  if (Prefix > 0) {
+    StubSize = Prefix;
+    ApplyStubOffset();
+  } else {
+    StubSize = FirstRecord;
+  }
+  return true;
 }
 
 namespace {
