@@ -88,7 +88,7 @@ std::vector<uint8_t> ReadStub(const AWString& FileName, const TComponent* Compon
   if (Size > MaxStubSize) throw NotAStub(u"it is larger than any stub");
   std::vector<uint8_t> Bytes(static_cast<size_t>(Size));
   File.ReadBuffer(Bytes.data(), Size);
-  if (!HasStubMarker(Bytes.data(), Bytes.size())) throw NotAStub(Size == 0 ? u"it is empty" : u"it carries no stub marker");
+  if (!HasStubMarker(Bytes.data(), Bytes.size())) throw NotAStub(Size == 0 ? u"it is empty, or a device" : u"it carries no stub marker");
   // A self-extracting file carries the marker too, with an archive behind it.
   TMemoryStream Probe;
   Probe.WriteBuffer(Bytes.data(), Size);

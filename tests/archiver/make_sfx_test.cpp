@@ -244,7 +244,7 @@ TEST(MakeSFX, EveryArchiveStartingAtZeroBuildsWithOnlyOffsetsMoved) {
          test::TZipBuilder B;
          B.AddStored("café.txt", "a").Entries().back().Flags = 0x0800;
          B.AddStored("Ñandú.txt", "b");
-         B.AddStored("\xA5and\xA3.txt", "c");  // "Ñandú" in CP850
+         B.AddStored("\xA5" "and\xA3.txt", "c");  // "Ñandú" in CP850
          return B.Build();
        }},
       {"comment holding the end signature",
@@ -504,7 +504,7 @@ TEST(MakeSFX, FailuresLeaveTheTargetAsItWas) {
        [](TSfxSetup& S) { test::WriteFileBytes(S.Stub, S.StubData = "#!/bin/sh\necho hi\n"); }, NativeErr, 56,
        false, u"is not a stub program: it carries no stub marker"},
       {"stub is empty", [](TSfxSetup& S) { test::WriteFileBytes(S.Stub, S.StubData = ""); }, NativeErr, 56, false,
-       u"is not a stub program: it is empty"},
+       u"is not a stub program: it is empty, or a device"},
       {"stub is a self-extracting file",
        [](TSfxSetup& S) {
          S.Arc.MakeSFX(S.Dir.File(u"first.exe"));
