@@ -19,15 +19,22 @@ else()
   set(ARKWELL_GTEST_LIBS GTest::gtest_main GTest::gmock)
 endif()
 
-# arkwell_add_test(<name> SOURCES ... LIBS ...): one GoogleTest binary, registered with CTest.
-# Cross builds run it through CMAKE_CROSSCOMPILING_EMULATOR (wine).
+# arkwell_add_test(<name> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest binary, registered
+# with CTest, labelled "quick" unless LABELS says otherwise (and "wine" in cross builds, which run
+# it through CMAKE_CROSSCOMPILING_EMULATOR).
 function(arkwell_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS quick)
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    list(APPEND T_LABELS wine)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} arkwell_test_support ${ARKWELL_GTEST_LIBS})
   target_compile_definitions(${name} PRIVATE
     ARKWELL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     ARKWELL_PEER_CORPUS="${PROJECT_SOURCE_DIR}/../shared/peer-corpus")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900 LABELS "${T_LABELS}")
 endfunction()
