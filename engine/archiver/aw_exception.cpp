@@ -49,4 +49,8 @@ EAWException::EAWException(int32_t NativeErr, std::initializer_list<TFormatArg> 
 EAWException::EAWException(int32_t NativeErr, const TComponent* Component, const AWString& Detail)
     : EAWException(NativeErr, nullptr, 0, false, Component, Detail) {}
 
+EAWException::EAWException(int32_t NativeErr, std::initializer_list<TFormatArg> Args,
+                           const TComponent* Component, const AWString& Detail)
+    : EAWException(NativeErr, Args.begin(), Args.size(), true, Component, Detail) {}
+
 }  // namespace arkwell

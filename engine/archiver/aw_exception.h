@@ -21,6 +21,9 @@ class EAWException : public Exception {
                const TComponent* Component);
   // The template followed by Detail, which says what exactly was wrong and what to do.
   EAWException(int32_t NativeErr, const TComponent* Component, const AWString& Detail);
+  // The filled template followed by Detail; an empty Detail adds nothing.
+  EAWException(int32_t NativeErr, std::initializer_list<TFormatArg> Args,
+               const TComponent* Component, const AWString& Detail);
 
   int32_t ErrorCode;
   int32_t NativeError;

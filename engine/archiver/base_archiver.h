@@ -112,8 +112,9 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // Reading entry data
   // Reads entry Index of the open archive into Dest: decrypts (asking for a password through
   // DoPassword when needed), decodes and checks size and CRC-32 or the AES code. Failed
-  // checks raise native error 8 unless ExtractCorruptedFiles; a skipped or cancelled entry
-  // raises nothing. Count > 0 decodes only the 1 MiB chunks up to StartPosition + Count (no
+  // checks raise native error 8, its message ending with the cause (an unsupported method by
+  // number and name, a CRC or size mismatch, damaged deflate data, data that ends early),
+  // unless ExtractCorruptedFiles; a skipped or cancelled entry raises nothing. Count > 0 decodes only the 1 MiB chunks up to StartPosition + Count (no
   // CRC verdict). With StartPosition > 0, Dest then holds the output from the chunk that
   // contains StartPosition on, positioned at StartPosition within it; with StartPosition 0 it
   // holds the output from the start and is left at its end.
@@ -221,6 +222,8 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
                                     bool& Confirm);
   // Without a handler asks; a cancelled question sets SkipFile and keeps NewPassword.
   virtual void DoPassword(const AWString& FileName, AWByteString& NewPassword, bool& SkipFile);
+  // The extraction loop hands over FileName with the system's separators, as its messages
+  // write paths; a failure to make a folder or file ends with the system's reason.
   virtual void DoProcessFileFailure(const AWString& FileName, TAWProcessOperation Operation,
                                     int32_t NativeError, int32_t ErrorCode,
                                     const AWString& ErrorMessage, TAWAction& Action);
@@ -319,8 +322,10 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   bool FindNextMatch(TAWArchiveItem& F);
 
   // Reading entry data
-  virtual bool DecodeEntryData(TStream& Source, TStream& Dest, const TDirItem& Item, int32_t Count,
-                               int64_t StartPosition);
+  // Decodes Item from Source (on its local header) into Dest; false when the data failed,
+  // with State.Fault saying why.
+  virtual bool DecodeEntryData(TEntryReadState& State, TStream& Source, TStream& Dest, const TDirItem& Item,
+                               int32_t Count, int64_t StartPosition);
   bool TransferEntryData(TEntryReadState& State);
   // TransferEntryData of a whole, large entry with decrypting and inflating on threads of
   // their own; CRC, writing and every event stay on the caller's thread. False when the

@@ -13,6 +13,22 @@
 
 namespace arkwell {
 
+// The first thing found wrong with an entry's data; the reader names it after its message.
+enum class TEntryFault {
+  efNone,
+  efLocalHeader,     // the local header offset lies outside the archive
+  efSizes,           // the directory's sizes do not fit a 64-bit count
+  efMethod,          // a compression method this reader does not decode
+  efEncryption,      // an encryption this reader cannot undo
+  efDecoder,         // the inflate decoder could not be set up
+  efDataEnds,        // fewer compressed bytes than the entry needs
+  efDataError,       // inflate found the deflate data damaged
+  efTooLong,         // the data decodes to more bytes than the directory's size
+  efShort,           // ... to fewer bytes than that
+  efCrc,             // the decoded data's CRC-32 is not the directory's
+  efAuthentication,  // the AES authentication code does not match
+};
+
 struct TEntryReadState {
   TStream* Source = nullptr;
   TStream* Dest = nullptr;
@@ -28,6 +44,7 @@ struct TEntryReadState {
   int32_t Count = 0;
   int64_t StartPosition = 0;
   TDecodeChunkState Decoder;  // holds the running CRC
+  TEntryFault Fault = TEntryFault::efNone;
 };
 
 // Encrypted, marked for WinZip AES by its extra block, and of a version this reader knows.

@@ -13,6 +13,7 @@
 #include "engine/container/byte_cursor.h"
 #include "engine/container/dir_manager.h"
 #include "engine/crypto/secure_memory.h"
+#include "platform/format.h"
 
 namespace arkwell {
 
@@ -43,6 +44,55 @@ TAWLocalFileHeader ReadLocalHeader(TStream& Source) {
 
 bool SamePassword(const AWByteString& A, const AWByteString& B) {
   return A.size() == B.size() && ConstantTimeEqual(A.data(), B.data(), A.size());
+}
+
+// Methods other tools write, named in the message that refuses them. 20 is the id zstd had
+// before 93; 99 stays when no AES block names the real method.
+struct TMethodName {
+  uint16_t Method;
+  const char16_t* Name;
+};
+constexpr TMethodName MethodNames[] = {
+    {1, u"Shrink"},     {2, u"Reduce"},     {3, u"Reduce"},          {4, u"Reduce"},
+    {5, u"Reduce"},     {6, u"Implode"},    {9, u"Deflate64"},       {10, u"PKWARE Implode"},
+    {12, u"bzip2"},     {14, u"LZMA"},      {18, u"IBM TERSE"},      {19, u"IBM LZ77"},
+    {20, u"zstd"},      {93, u"zstd"},      {94, u"MP3"},            {95, u"xz"},
+    {96, u"JPEG"},      {97, u"WavPack"},   {98, u"PPMd"},           {99, u"AES"},
+};
+
+AWString UnsupportedMethodText(uint16_t Method) {
+  for (const TMethodName& M : MethodNames)
+    if (M.Method == Method)
+      return Format(u"method %d (%s) is not supported", {static_cast<int64_t>(Method), AWString(M.Name)});
+  return Format(u"method %d is not supported", {static_cast<int64_t>(Method)});
+}
+
+// What follows the engine's message for a failed entry: the cause in a few words.
+AWString FaultText(const TEntryReadState& S) {
+  switch (S.Fault) {
+    case TEntryFault::efNone: break;
+    case TEntryFault::efLocalHeader: return u"the local header is outside the archive";
+    case TEntryFault::efSizes: return u"the directory's sizes are out of range";
+    case TEntryFault::efMethod: return UnsupportedMethodText(S.Item->CompressionMethod);
+    case TEntryFault::efEncryption: return u"the encryption is not supported";
+    case TEntryFault::efDecoder: return u"the inflate decoder could not be set up";
+    case TEntryFault::efDataEnds: return u"the data ends early";
+    case TEntryFault::efDataError: return u"data error in deflate stream";
+    // Decoding stops soon after the declared size, so how much more there was is not known.
+    case TEntryFault::efTooLong:
+      return Format(u"size mismatch: more than %d bytes instead of %d", {S.UncompSize, S.UncompSize});
+    case TEntryFault::efShort:
+      return Format(u"size mismatch: %d bytes instead of %d", {S.OutTotal, S.UncompSize});
+    case TEntryFault::efCrc: return u"CRC mismatch";
+    case TEntryFault::efAuthentication: return u"authentication code mismatch";
+  }
+  return AWString();
+}
+
+// Records the first fault found; later steps that fail because of it do not replace it.
+bool Failed(TEntryReadState& S, TEntryFault Fault) {
+  if (S.Fault == TEntryFault::efNone) S.Fault = Fault;
+  return false;
 }
 
 }  // namespace
@@ -83,18 +133,22 @@ void TAWBaseArchiver::ReadEntryData(int32_t Index, TStream& Dest, int32_t Count,
   // A local header offset the archive cannot hold makes this entry corrupt; it must not end
   // the extraction of the other entries with a stream error.
   const int64_t At = Item.LocalHeaderOffset();
+  TEntryReadState S;
+  S.Item = &Item;
   bool Ok = false;
   FSkipFile = false;
   if (At >= 0 && At <= FCompressedStream->Size() - static_cast<int64_t>(LocalFileHeaderSize)) {
     FCompressedStream->SetPosition(At);
-    Ok = DecodeEntryData(*FCompressedStream, Dest, Item, Count, StartPosition);
+    Ok = DecodeEntryData(S, *FCompressedStream, Dest, Item, Count, StartPosition);
+  } else {
+    Failed(S, TEntryFault::efLocalHeader);
   }
-  if (!Ok && !FProgressCancel && !FExtractCorruptedFiles && !FSkipFile) throw EAWException(ErrCorrupted, this);
+  if (!Ok && !FProgressCancel && !FExtractCorruptedFiles && !FSkipFile)
+    throw EAWException(ErrCorrupted, this, FaultText(S));
 }
 
-bool TAWBaseArchiver::DecodeEntryData(TStream& Source, TStream& Dest, const TDirItem& Item, int32_t Count,
-                                      int64_t StartPosition) {
-  TEntryReadState S;
+bool TAWBaseArchiver::DecodeEntryData(TEntryReadState& S, TStream& Source, TStream& Dest, const TDirItem& Item,
+                                      int32_t Count, int64_t StartPosition) {
   S.Source = &Source;
   S.Dest = &Dest;
   S.Item = &Item;
@@ -108,7 +162,7 @@ bool TAWBaseArchiver::DecodeEntryData(TStream& Source, TStream& Dest, const TDir
   S.OutTotal = 0;
   S.CompSize = Item.CompressedSize();
   S.UncompSize = Item.UncompressedSize();
-  if (S.CompSize < 0 || S.UncompSize < 0) return false;
+  if (S.CompSize < 0 || S.UncompSize < 0) return Failed(S, TEntryFault::efSizes);
   if (FSpanningMode == smNone) {
     // Entry data never runs into the central directory.
     const int64_t Room = std::max<int64_t>(0, DMHandle->CentralDirOffset - Source.Position());
@@ -122,19 +176,27 @@ bool TAWBaseArchiver::DecodeEntryData(TStream& Source, TStream& Dest, const TDir
   bool Ok = false;
   if (Method == 9) throw EAWException(ErrDeflate64, nullptr);
   // An encrypted entry marked for AES whose version is beyond what this reader knows has no
-  // way to be decrypted; it fails like an unsupported method.
+  // way to be decrypted.
   const bool Decryptable = !S.Encrypted || Item.AWEncryptionAlgorithm == caPkzipClassic || S.Transform;
-  if ((Method == 0 || Method == 8) && Decryptable) Ok = TransferEntryData(S);
-  if (Count == 0 && S.OutTotal != S.UncompSize) Ok = false;
+  if (Method != 0 && Method != 8)
+    Failed(S, TEntryFault::efMethod);
+  else if (!Decryptable)
+    Failed(S, TEntryFault::efEncryption);
+  else
+    Ok = TransferEntryData(S);
+  if (Count == 0 && S.OutTotal != S.UncompSize)
+    Ok = Failed(S, S.OutTotal > S.UncompSize ? TEntryFault::efTooLong : TEntryFault::efShort);
   if (!Ok) return false;
   if (FSkipFile || Count != 0) return true;  // a partial read has no verdict
   if (Item.CentralDir.extractVersion >= FirstUnsupportedAESVersion) return true;
   const uint32_t Crc = ~S.Decoder.Crc;
   if (S.Transform) {
     S.Transform->LoadFileStorageEndBlock(Source, 0);
-    return !S.Transform->IsDirItemCorrupted(Item, Crc);
+    if (!S.Transform->IsDirItemCorrupted(Item, Crc)) return true;
+    // AE-1 entries carry both checks; the code is named first, as it covers the stored bytes.
+    return Failed(S, S.Transform->IsAuthenticationFailed() ? TEntryFault::efAuthentication : TEntryFault::efCrc);
   }
-  return Crc == Item.CentralDir.crc32;
+  return Crc == Item.CentralDir.crc32 || Failed(S, TEntryFault::efCrc);
 }
 
 void TAWBaseArchiver::CheckEntryPassword(TEntryReadState& S) {
@@ -173,7 +235,7 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
     S.CompSize -= S.Transform ? S.Transform->GetFileStorageStartBlockSize() + S.Transform->GetFileStorageEndBlockSize()
                               : static_cast<int64_t>(ClassicHeaderSize);
     // Too short to hold its own encryption header: nothing in it can be right.
-    if (S.CompSize < 0) return false;
+    if (S.CompSize < 0) return Failed(S, TEntryFault::efDataEnds);
     CheckEntryPassword(S);
     if (FSkipFile) return false;
   }
@@ -193,7 +255,7 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
   std::unique_ptr<TInflateStream> Inflate;
   if (S.Item->CompressionMethod != 0) {
     Inflate = std::make_unique<TInflateStream>();
-    if (!Inflate->Opened()) return false;
+    if (!Inflate->Opened()) return Failed(S, TEntryFault::efDecoder);
   }
 
   TDecodeChunkState& D = S.Decoder;
@@ -212,14 +274,15 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
   S.TotalRead = 0;
   while (S.TotalRead < S.CompSize) {
     const int64_t N = std::min<int64_t>(DecodeChunkSize, S.CompSize - S.TotalRead);
-    if (!ReadCompressedChunk(S, Input.get(), N)) return false;
+    if (!ReadCompressedChunk(S, Input.get(), N)) return Failed(S, TEntryFault::efDataEnds);
     D.ChunkLength = N;
     D.ReadBefore = S.TotalRead;
-    if (!DecodeChunk(D)) return false;
+    // The chunk is never empty here: a failure is damaged deflate data.
+    if (!DecodeChunk(D)) return Failed(S, TEntryFault::efDataError);
     const int64_t Produced = D.Produced;
     S.OutTotal += Produced;
     S.TotalRead += N;
-    if (D.OutputLimit >= 0 && S.OutTotal > D.OutputLimit) return false;
+    if (D.OutputLimit >= 0 && S.OutTotal > D.OutputLimit) return Failed(S, TEntryFault::efTooLong);
     if (S.Count > 0 || S.StartPosition > 0) {
       // Only the chunk that holds StartPosition and those after it are kept; Skip is where
       // StartPosition lies in what was kept.

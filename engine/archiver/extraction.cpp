@@ -29,6 +29,36 @@ AWString WithBackslashes(AWString Name) {
   return Name;
 }
 
+// Paths are built with "\"; a message shows them as the system writes them.
+AWString Shown(const AWString& Path) { return ToSystemPath(Path); }
+
+// The system's reason in a platform failure: what follows the quoted name in
+// 'Cannot create file "<name>". <reason>', or the whole message when it has another form.
+AWString SystemReason(const Exception& E) {
+  const AWString& Text = E.Message();
+  const size_t At = Text.rfind(u"\". ");
+  return At == AWString::npos ? Text : Text.substr(At + 3);
+}
+
+// Why the system would not make Folder. Making folders reports no reason, so a temporary
+// file is made (and removed at once) in the deepest part of Folder that exists: the system
+// refuses it for the same reason, a read-only or forbidden folder or a file in the way. Empty
+// when the file could be made after all.
+AWString FolderFailureReason(const AWString& Folder) {
+  AWString Existing = ExcludeTrailingPathDelimiter(Folder);
+  while (!Existing.empty() && FileGetAttr(Existing) == -1) {
+    const AWString Parent = ExtractFileDir(Existing);
+    if (Parent == Existing) break;  // a root or drive that is not there
+    Existing = Parent;              // "" is the current folder
+  }
+  try {
+    FileDelete(CreateTempFileIn(Existing, u"~aw"));
+  } catch (const EStreamError& E) {
+    return SystemReason(E);
+  }
+  return AWString();
+}
+
 // The file being written for one entry: Dest itself, or a temporary file beside it when Dest
 // already exists, so that the old file survives until the new one has passed its checks.
 // Whatever is still open or not committed is removed on every exit.
@@ -46,9 +76,9 @@ class TEntryOutput {
         FPath = Dest;
         FFile = std::make_unique<TFileStream>(FPath, fmCreate | fmShareExclusive);
       }
-    } catch (const EStreamError&) {
+    } catch (const EStreamError& E) {
       Discard();
-      throw EAWException(NativeCannotCreateFile, {Dest}, Owner);
+      throw EAWException(NativeCannotCreateFile, {Shown(Dest)}, Owner, SystemReason(E));
     }
   }
   ~TEntryOutput() { Discard(); }
@@ -168,7 +198,7 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
           }
           ++FProcessedFileNo;
         } catch (const EAWException& E) {
-          DoProcessFileFailure(Name, Operation, E.NativeError, E.ErrorCode, E.Message(), Action);
+          DoProcessFileFailure(Shown(Name), Operation, E.NativeError, E.ErrorCode, E.Message(), Action);
         }
       } while (Action == fxaRetry);
       if (StopAll || Action == fxaAbort || FProgressCancel) break;
@@ -222,12 +252,16 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
     // checked again.
     if (Folder != FLastCreatedFolder) {
       bool Created = false;
+      AWString Reason;
       try {
         Created = ForceDirectories(Folder);
-      } catch (const Exception&) {
-        Created = false;
+      } catch (const Exception& E) {
+        Reason = SystemReason(E);
       }
-      if (!Created) throw EAWException(NativeCannotCreateDir, {Folder}, this);
+      if (!Created) {
+        if (Reason.empty()) Reason = FolderFailureReason(Folder);
+        throw EAWException(NativeCannotCreateDir, {Shown(Folder)}, this, Reason);
+      }
       FLastCreatedFolder = Folder;
     }
   }
@@ -272,7 +306,8 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
   if (FOptions->FlushBuffers() && OnRemovableDrive(Dest)) FlushFileBuffers(Output.File());
   Output.Close();
   if (FSkipFile || FProgressCancel) return;  // Output's destructor removes the file
-  if (!Output.Commit()) throw EAWException(NativeCannotCreateFile, {Dest}, this);
+  if (!Output.Commit())
+    throw EAWException(NativeCannotCreateFile, {Shown(Dest)}, this, u"the existing file could not be replaced");
   if (FOptions->SetAttributes()) {
     // An entry made on Unix brings its permission bits where the system has them (a
     // symbolic link is written as a plain file holding the link text, with default bits);

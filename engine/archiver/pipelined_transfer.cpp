@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/entry_read_state.h"
@@ -73,15 +74,21 @@ bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S, bool& Ok) {
   // Output past the declared size is corrupt; a small archive must not make gigabytes of it.
   const int64_t Limit = S.UncompSize;
 
-  // The threads touch only the source stream, the decryption state and their own inflate
-  // stream and buffers; this thread leaves all of them alone until it has joined.
-  auto ReadAndDecrypt = [this, &S](TBlockPipe& Out) -> bool {
+  // The threads touch only the source stream, the decryption state, their own inflate
+  // stream and buffers and their own fault; this thread leaves all of them alone until it has
+  // joined.
+  TEntryFault ReadFault = TEntryFault::efNone;
+  TEntryFault InflateFault = TEntryFault::efNone;
+  auto ReadAndDecrypt = [this, &S, &ReadFault](TBlockPipe& Out) -> bool {
     int64_t Read = 0;
     while (Read < S.CompSize) {
       uint8_t* Block = Out.Acquire();
       if (!Block) return true;
       const auto N = static_cast<size_t>(std::min<int64_t>(Out.BlockSize(), S.CompSize - Read));
-      if (!ReadCompressedChunk(S, Block, static_cast<int64_t>(N))) return false;
+      if (!ReadCompressedChunk(S, Block, static_cast<int64_t>(N))) {
+        ReadFault = TEntryFault::efDataEnds;
+        return false;
+      }
       DecryptInPlace(S, Block, N);
       Read += static_cast<int64_t>(N);
       Out.Publish(N);
@@ -89,9 +96,13 @@ bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S, bool& Ok) {
     return true;
   };
   // Inflates the blocks of In, or without In the archive's data read here, into Out.
-  auto Inflate = [this, &S, Limit](TBlockPipe* In, TBlockPipe& Out) -> bool {
+  auto Inflate = [this, &S, Limit, &InflateFault](TBlockPipe* In, TBlockPipe& Out) -> bool {
+    const auto Fail = [&InflateFault](TEntryFault Fault) {
+      InflateFault = Fault;
+      return false;
+    };
     TInflateStream Z;
-    if (!Z.Opened()) return false;
+    if (!Z.Opened()) return Fail(TEntryFault::efDecoder);
     std::unique_ptr<uint8_t[]> Input;
     const auto InputSize = static_cast<size_t>(std::min<int64_t>(S.CompSize, DecodeChunkSize));
     if (!In) Input.reset(new uint8_t[InputSize]);
@@ -104,7 +115,7 @@ bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S, bool& Ok) {
       } else {
         if (Read >= S.CompSize) return true;
         Length = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(InputSize), S.CompSize - Read));
-        if (!ReadCompressedChunk(S, Input.get(), static_cast<int64_t>(Length))) return false;
+        if (!ReadCompressedChunk(S, Input.get(), static_cast<int64_t>(Length))) return Fail(TEntryFault::efDataEnds);
         Read += static_cast<int64_t>(Length);
         Data = Input.get();
       }
@@ -114,9 +125,9 @@ bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S, bool& Ok) {
         if (!Block) return true;
         size_t Produced = 0;
         const TInflateResult R = Z.Inflate(Block, Out.BlockSize(), Produced);
-        if (R == irError) return false;
+        if (R == irError) return Fail(TEntryFault::efDataError);
         if (Produced > 0) Out.Publish(Produced);
-        if (Z.TotalOut() > static_cast<uint64_t>(Limit)) return false;
+        if (Z.TotalOut() > static_cast<uint64_t>(Limit)) return Fail(TEntryFault::efTooLong);
         if (R == irInputEnd || R == irStreamEnd) break;
         if (Produced < Out.BlockSize() && Z.InputLeft() == 0) break;
       }
@@ -159,10 +170,15 @@ bool TAWBaseArchiver::TransferEntryDataPipelined(TEntryReadState& S, bool& Ok) {
   if (Inflater) Inflater->Join();
   if (Reader) Reader->Join();
   // The earliest step's failure is the cause of any later one's.
-  for (TBlockPipe* P : {Compressed ? &*Compressed : nullptr, Decoded ? &*Decoded : nullptr}) {
+  const std::pair<TBlockPipe*, TEntryFault> Steps[] = {{Compressed ? &*Compressed : nullptr, ReadFault},
+                                                       {Decoded ? &*Decoded : nullptr, InflateFault}};
+  for (const auto& [P, Fault] : Steps) {
     if (!P) continue;
     if (P->End() == TPipeEnd::peException) P->RethrowFailure();
-    if (P->End() == TPipeEnd::peCorrupt) return true;  // Ok stays false
+    if (P->End() == TPipeEnd::peCorrupt) {
+      S.Fault = Fault;
+      return true;  // Ok stays false
+    }
   }
   S.TotalRead = S.CompSize;
   Ok = true;

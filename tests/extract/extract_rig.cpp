@@ -39,10 +39,12 @@ bool TExtractRig::Exists(const std::string& Relative) const {
 std::string TExtractRig::Read(const std::string& Relative) const { return ReadFileBytes(DestFile(Relative)); }
 
 void TExtractRig::RecordFailures(TAWAction Answer) {
-  A.OnProcessFileFailure = [this, Answer](TAWBaseArchiver&, const AWString&, TAWProcessOperation,
-                                          int32_t NativeError, int32_t, const AWString&,
+  A.OnProcessFileFailure = [this, Answer](TAWBaseArchiver&, const AWString& FileName, TAWProcessOperation,
+                                          int32_t NativeError, int32_t, const AWString& Message,
                                           TAWAction& Action) {
     Failures.push_back(NativeError);
+    FailedNames.push_back(Utf16ToUtf8(FileName));
+    FailureMessages.push_back(Utf16ToUtf8(Message));
     Action = Answer;
   };
 }

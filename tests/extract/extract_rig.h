@@ -33,9 +33,12 @@ struct TExtractRig {
   TScriptedPrompts Prompts;
   TArkwell A;
   TMemoryStream Archive;
-  // Native error numbers reported to OnProcessFileFailure, when RecordFailures() is on.
+  // Native error numbers reported to OnProcessFileFailure, when RecordFailures() is on, and
+  // the file names and messages (UTF-8) that came with them.
   std::vector<int32_t> Failures;
-  // Answers every failure with Answer and records its native error.
+  std::vector<std::string> FailedNames;
+  std::vector<std::string> FailureMessages;
+  // Answers every failure with Answer and records it.
   void RecordFailures(TAWAction Answer = fxaIgnore);
 };
 

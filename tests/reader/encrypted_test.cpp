@@ -136,13 +136,14 @@ TEST(EncryptedDamage, AesDataAndCodeAreAuthenticated) {
     const char* What;
     size_t At;
     int32_t Native;
+    const char* Cause;  // nullptr: whichever check sees it first
   };
   const Case Cases[] = {
-      {"salt", Start + 3, -1},          // the right password no longer passes: asked, cancelled
-      {"verifier", Start + 16, -1},
-      {"first data byte", Start + 18, 8},
-      {"middle of the data", Start + 18 + (CodeEnd - 10 - Start - 18) / 2, 8},
-      {"authentication code", CodeEnd - 1, 8},
+      {"salt", Start + 3, -1, nullptr},  // the right password no longer passes: asked, cancelled
+      {"verifier", Start + 16, -1, nullptr},
+      {"first data byte", Start + 18, 8, nullptr},
+      {"middle of the data", Start + 18 + (CodeEnd - 10 - Start - 18) / 2, 8, nullptr},
+      {"authentication code", CodeEnd - 1, 8, "authentication code mismatch"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -154,6 +155,9 @@ TEST(EncryptedDamage, AesDataAndCodeAreAuthenticated) {
     if (C.Native < 0) A.Prompts.Push(TPasswordAnswer{std::nullopt});
     std::string Out;
     EXPECT_EQ(A.Read(0, Out), C.Native < 0 ? 0 : C.Native);
+    if (C.Cause) {
+      EXPECT_EQ(A.Message, CorruptMessage(C.Cause));
+    }
     EXPECT_EQ(A.Prompts.Questions().size(), C.Native < 0 ? 1u : 0u);
   }
 }
@@ -180,6 +184,7 @@ TEST(EncryptedDamage, CrcIsCheckedForAe1AndClassicOnly) {
     A.SetPassword(C.Password);
     std::string Out;
     EXPECT_EQ(A.Read(0, Out), C.Native);
+    EXPECT_EQ(A.Message, C.Native == 0 ? "" : CorruptMessage("CRC mismatch"));
     EXPECT_TRUE(Out == PlainText());
   }
 }
@@ -194,6 +199,7 @@ TEST(EncryptedLayouts, ClassicHeaderLongerThanTheEntryFails) {
   A.SetPassword("pw");
   std::string Out;
   EXPECT_EQ(A.Read(0, Out), 8);
+  EXPECT_EQ(A.Message, CorruptMessage("the data ends early"));
 }
 
 TEST(PasswordValid, AnswersForEveryFixtureWithoutAskingOrChangingThePassword) {

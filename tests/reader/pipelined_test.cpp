@@ -36,12 +36,12 @@ std::string MixedData(size_t Size) {
 
 enum class TCipher { None, Classic, AES };
 
-// One entry holding Data, stored or deflated, plain or under either cipher.
-TZipEntry BigEntry(const std::string& Data, bool Deflate, TCipher Cipher) {
+// One entry holding Data as Body (Data itself, or deflate data of it), plain or under either
+// cipher.
+TZipEntry EntryOf(const std::string& Data, const std::string& Body, bool Deflate, TCipher Cipher) {
   TZipEntry E;
   E.Name = "big.bin";
   E.Data = Data;
-  const std::string Body = Deflate ? DeflateRaw(Data) : Data;
   E.Method = Deflate ? 8 : 0;
   E.Payload = Body;
   if (Cipher == TCipher::Classic) {
@@ -57,6 +57,14 @@ TZipEntry BigEntry(const std::string& Data, bool Deflate, TCipher Cipher) {
   }
   return E;
 }
+
+TZipEntry BigEntry(const std::string& Data, bool Deflate, TCipher Cipher) {
+  return EntryOf(Data, Deflate ? DeflateRaw(Data) : Data, Deflate, Cipher);
+}
+
+// Bytes in front of the body in an entry's data: the classic header, or AES-256's salt and
+// verifier.
+size_t CipherPrefix(TCipher Cipher) { return Cipher == TCipher::Classic ? 12 : Cipher == TCipher::AES ? 18 : 0; }
 
 struct TBigCase {
   const char* Label;
@@ -121,6 +129,84 @@ TEST(ReaderPipeline, OverlongDataFailsWithoutDecodingItAll) {
     std::string Out;
     EXPECT_EQ(A.Read(0, Out), 8);
     EXPECT_LE(Out.size(), 3 * DecodeChunkSize);
+  }
+}
+
+// Each kind of damage is named the same by the single-thread reader (an entry within one
+// chunk) and by the threaded one (an entry of several chunks). Deflated bodies are stored
+// deflate blocks, so that a changed byte lands in data and not in a code.
+TEST(ReaderPipeline, FailuresNameTheSameCauseAsTheSingleThreadReader) {
+  enum class TDamage { ChangedByte, UnknownBlockType, LargerInDirectory, SmallerInDirectory, CutShort };
+  struct TCase {
+    const char* What;
+    bool Deflate;
+    TCipher Cipher;
+    TDamage Damage;
+  };
+  const TCase Cases[] = {
+      {"stored, a data byte changed", false, TCipher::None, TDamage::ChangedByte},
+      {"deflated, a data byte changed", true, TCipher::None, TDamage::ChangedByte},
+      {"classic stored, a data byte changed", false, TCipher::Classic, TDamage::ChangedByte},
+      {"AES deflated, a data byte changed", true, TCipher::AES, TDamage::ChangedByte},
+      {"deflated, a block of a type that does not exist", true, TCipher::None, TDamage::UnknownBlockType},
+      {"classic deflated, a block of a type that does not exist", true, TCipher::Classic,
+       TDamage::UnknownBlockType},
+      {"stored, larger in the directory", false, TCipher::None, TDamage::LargerInDirectory},
+      {"deflated, larger in the directory", true, TCipher::None, TDamage::LargerInDirectory},
+      {"stored, smaller in the directory", false, TCipher::None, TDamage::SmallerInDirectory},
+      {"deflated, smaller in the directory", true, TCipher::None, TDamage::SmallerInDirectory},
+      {"AES stored, smaller in the directory", false, TCipher::AES, TDamage::SmallerInDirectory},
+      {"stored, archive cut in the data", false, TCipher::None, TDamage::CutShort},
+      {"deflated, archive cut in the data", true, TCipher::None, TDamage::CutShort},
+      {"classic deflated, archive cut in the data", true, TCipher::Classic, TDamage::CutShort},
+  };
+  for (const size_t Size : {size_t{200000}, 3 * DecodeChunkSize + 1234}) {
+    const std::string Data = MixedData(Size);
+    // Half way through the data, in the data of a stored block.
+    const size_t Block = Size / StoredBlockData / 2;
+    const size_t InBody = Block * StoredBlockStep + 5 + 100;
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(testing::Message() << C.What << ", " << Size << " bytes");
+      std::string Body = C.Deflate ? StoredBlocks(Data) : Data;
+      if (C.Damage == TDamage::UnknownBlockType) Body[Block * StoredBlockStep] = '\x06';
+      TZipEntry E = EntryOf(Data, Body, C.Deflate, C.Cipher);
+      const auto Declared = static_cast<uint32_t>(C.Damage == TDamage::LargerInDirectory    ? Size + 100
+                                                  : C.Damage == TDamage::SmallerInDirectory ? Size - 100
+                                                                                            : Size);
+      E.Local.UncompSize = E.Central.UncompSize = Declared;
+      TZipBuilder B;
+      B.Add(E);
+      std::string Bytes = B.Build();
+      const size_t DataAt = static_cast<size_t>(B.Layout().LocalHeaderOffsets[0]) + 30 + E.Name.size() +
+                            E.LocalExtra.size() + CipherPrefix(C.Cipher);
+      if (C.Damage == TDamage::ChangedByte) Bytes[DataAt + InBody] ^= 0x20;
+      TShortStream Source;
+      Source.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+      Source.SetPosition(0);
+      TReaderArchiver A;
+      A.SetPassword(Password);
+      A.OpenArchive(Source, false);
+      const int64_t Compressed = A.DirManager()->CDir.GetItemPtr(0)->CompressedSize();
+      ASSERT_EQ(Compressed > static_cast<int64_t>(DecodeChunkSize), Size > DecodeChunkSize);
+      if (C.Damage == TDamage::CutShort) Source.Limit = static_cast<int64_t>(DataAt + InBody);
+
+      std::string Cause;
+      switch (C.Damage) {
+        case TDamage::ChangedByte: Cause = C.Cipher == TCipher::AES ? "authentication code mismatch" : "CRC mismatch"; break;
+        case TDamage::UnknownBlockType: Cause = "data error in deflate stream"; break;
+        case TDamage::LargerInDirectory:
+          Cause = "size mismatch: " + std::to_string(Size) + " bytes instead of " + std::to_string(Declared);
+          break;
+        case TDamage::SmallerInDirectory:
+          Cause = "size mismatch: more than " + std::to_string(Declared) + " bytes instead of " + std::to_string(Declared);
+          break;
+        case TDamage::CutShort: Cause = "the data ends early"; break;
+      }
+      std::string Out;
+      EXPECT_EQ(A.Read(0, Out), 8);
+      EXPECT_EQ(A.Message, CorruptMessage(Cause));
+      A.CloseArchive();
+    }
   }
 }
 

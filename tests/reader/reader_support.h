@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,22 @@ inline std::string StreamBytes(TMemoryStream& S) {
 
 inline std::string DataPath(const std::string& Name) { return std::string(ARKWELL_TEST_DATA) + "/" + Name; }
 
+// The message of native error 8 (an archiver without a name) with its cause after the text.
+inline std::string CorruptMessage(const std::string& Cause) {
+  return "Invalid size or check sum of file or unsupported compression format: " + Cause +
+         " - Native error: 00008";
+}
+
+// A stream that stops giving bytes at Limit (a failing disk, a file cut short).
+class TShortStream : public TMemoryStream {
+ public:
+  int64_t Limit = INT64_MAX;
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t Left = std::max<int64_t>(0, Limit - Position());
+    return TMemoryStream::Read(Buffer, std::min(Count, Left));
+  }
+};
+
 // An archiver with scripted prompts, reading from memory or from a file.
 class TReaderArchiver : public TArkwell {
  public:
@@ -43,14 +60,17 @@ class TReaderArchiver : public TArkwell {
     SetFileName(Utf8ToUtf16(Utf8Path));
     OpenArchive(0x40);
   }
-  // The whole entry, or the native error number it raised (0 when none).
+  // The whole entry, or the native error number it raised (0 when none); Message keeps the
+  // error's text.
   int32_t Read(int32_t Index, std::string& Out) {
     TMemoryStream Dest;
     int32_t Native = 0;
+    Message.clear();
     try {
       ReadEntryData(Index, Dest);
     } catch (const EAWException& E) {
       Native = E.NativeError;
+      Message = Utf16ToUtf8(E.Message());
     }
     Out = StreamBytes(Dest);
     return Native;
@@ -63,6 +83,7 @@ class TReaderArchiver : public TArkwell {
   TMemoryStream& Bytes() { return FBytes; }
 
   TScriptedPrompts Prompts;
+  std::string Message;  // UTF-8, of the last Read's error; empty when it raised none
 
  private:
   TMemoryStream FBytes;

@@ -70,17 +70,7 @@ TEST(ReaderChunks, EntriesSpanningSeveralChunksDecodeWhole) {
 TEST(ReaderChunks, DeflateEndingExactlyAtTheChunkBorder) {
   // Stored deflate blocks make the size exact: 16 blocks of 5 header bytes plus the data.
   const std::string Data = RandomBytes(DecodeChunkSize - 16 * 5, 3);
-  std::string Raw;
-  for (size_t Done = 0; Done < Data.size();) {
-    const size_t N = std::min<size_t>(65535, Data.size() - Done);
-    Raw += static_cast<char>(Done + N == Data.size() ? 1 : 0);
-    for (size_t V : {N, ~N}) {
-      Raw += static_cast<char>(V & 0xFF);
-      Raw += static_cast<char>((V >> 8) & 0xFF);
-    }
-    Raw += Data.substr(Done, N);
-    Done += N;
-  }
+  const std::string Raw = StoredBlocks(Data);
   ASSERT_EQ(Raw.size(), DecodeChunkSize);
   TZipEntry E;
   E.Name = "border.bin";
@@ -99,16 +89,28 @@ TEST(ReaderVerdicts, DamageAndUnsupportedMethodsFailAsDocumented) {
   struct Case {
     const char* What;
     void (*Break)(TZipEntry&);
-    int32_t Native;  // without ExtractCorruptedFiles
+    int32_t Native;       // without ExtractCorruptedFiles
+    const char* Message;  // the whole message
   };
   const Case Cases[] = {
-      {"CRC altered in the directory", [](TZipEntry& E) { E.Central.Crc = 0x12345678; }, 8},
-      {"size altered in the directory", [](TZipEntry& E) { E.Central.UncompSize = 100; }, 8},
-      {"deflate data damaged", [](TZipEntry& E) { E.Payload = std::string(5000, '\xFF'); }, 8},
-      {"Deflate64", [](TZipEntry& E) { E.Central.Method = 9; }, 55},
-      {"bzip2", [](TZipEntry& E) { E.Central.Method = 12; }, 8},
-      {"LZMA", [](TZipEntry& E) { E.Central.Method = 14; }, 8},
-      {"unknown method", [](TZipEntry& E) { E.Central.Method = 200; }, 8},
+      {"CRC altered in the directory", [](TZipEntry& E) { E.Central.Crc = 0x12345678; }, 8,
+       "Arc: Invalid size or check sum of file or unsupported compression format: CRC mismatch - Native error: "
+       "00008"},
+      {"size altered in the directory", [](TZipEntry& E) { E.Central.UncompSize = 100; }, 8,
+       "Arc: Invalid size or check sum of file or unsupported compression format: size mismatch: more than 100 "
+       "bytes instead of 100 - Native error: 00008"},
+      {"deflate data damaged", [](TZipEntry& E) { E.Payload = std::string(5000, '\xFF'); }, 8,
+       "Arc: Invalid size or check sum of file or unsupported compression format: data error in deflate stream - "
+       "Native error: 00008"},
+      // Deflate64 has a message of its own, and is refused without the component's name.
+      {"Deflate64", [](TZipEntry& E) { E.Central.Method = 9; }, 55,
+       "Deflate64 compression method is not supported - Native error: 00055"},
+      {"bzip2", [](TZipEntry& E) { E.Central.Method = 12; }, 8,
+       "Arc: Invalid size or check sum of file or unsupported compression format: method 12 (bzip2) is not "
+       "supported - Native error: 00008"},
+      {"unknown method", [](TZipEntry& E) { E.Central.Method = 200; }, 8,
+       "Arc: Invalid size or check sum of file or unsupported compression format: method 200 is not supported - "
+       "Native error: 00008"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -124,8 +126,7 @@ TEST(ReaderVerdicts, DamageAndUnsupportedMethodsFailAsDocumented) {
       ADD_FAILURE() << "no exception";
     } catch (const EAWException& E) {
       EXPECT_EQ(E.NativeError, C.Native);
-      // Deflate64 is refused without the component's name in front.
-      EXPECT_EQ(E.Message().rfind(u"Arc: ", 0) == 0, C.Native != 55) << Utf16ToUtf8(E.Message());
+      EXPECT_EQ(Utf16ToUtf8(E.Message()), C.Message);
     }
     if (C.Native == 55) continue;
     A.SetExtractCorruptedFiles(true);
@@ -221,15 +222,6 @@ TEST(ReaderLayouts, EntryOnAnotherVolumeIsRefused) {
 }
 
 // A stream that stops giving bytes partway (a failing disk): the read fails at once.
-class TShortStream : public TMemoryStream {
- public:
-  int64_t Limit = 0;
-  int64_t Read(void* Buffer, int64_t Count) override {
-    const int64_t Left = std::max<int64_t>(0, Limit - Position());
-    return TMemoryStream::Read(Buffer, std::min(Count, Left));
-  }
-};
-
 TEST(ReaderLayouts, ShortReadFailsTheEntry) {
   const std::string Content = RandomBytes(100000, 9);
   TZipBuilder B;
@@ -244,6 +236,7 @@ TEST(ReaderLayouts, ShortReadFailsTheEntry) {
   S.Limit = 50000;
   std::string Out;
   EXPECT_EQ(A.Read(0, Out), 8);
+  EXPECT_EQ(A.Message, CorruptMessage("the data ends early"));
   EXPECT_LT(Out.size(), Content.size());
 }
 

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
@@ -127,6 +128,20 @@ std::string DeflateRaw(const std::string& Data) {
   deflateEnd(&Z);
   if (Rc != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
   return Out;
+}
+
+std::string StoredBlocks(const std::string& Data) {
+  std::string Raw;
+  size_t Done = 0;
+  do {
+    const size_t N = std::min(StoredBlockData, Data.size() - Done);
+    Raw.push_back(static_cast<char>(Done + N == Data.size() ? 1 : 0));
+    Put16(Raw, static_cast<uint16_t>(N));
+    Put16(Raw, static_cast<uint16_t>(~N));
+    Raw += Data.substr(Done, N);
+    Done += N;
+  } while (Done < Data.size());
+  return Raw;
 }
 
 uint32_t Crc32Of(const std::string& Data) {

@@ -205,6 +205,12 @@ std::string EndRecordBytes(uint16_t DiskNumber, uint16_t StartDiskNumber,
 
 // Raw deflate (no zlib header) of Data at zlib level 6; CRC-32 of Data.
 std::string DeflateRaw(const std::string& Data);
+// Raw deflate data of Data in stored blocks only: every byte has a known place, so that one
+// can be damaged on purpose. Block K's 5-byte header is at K * StoredBlockStep, its data
+// follows; the last block is the final one.
+constexpr size_t StoredBlockData = 65535;
+constexpr size_t StoredBlockStep = 5 + StoredBlockData;
+std::string StoredBlocks(const std::string& Data);
 uint32_t Crc32Of(const std::string& Data);
 
 // Packs a calendar date/time into the DOS fields.
