@@ -46,7 +46,8 @@ bool SignatureAt(const uint8_t* B, uint32_t Signature) {
 
 class TLayoutReader {
  public:
-  TLayoutReader(TStream& Stream) : FStream(Stream), FSize(Stream.Size()) {}
+  TLayoutReader(TStream& Stream, bool AllowCountDisagreement)
+      : FStream(Stream), FSize(Stream.Size()), FAllowCountDisagreement(AllowCountDisagreement) {}
 
   // The layout for the end record at EndAt, or why it does not hold.
   std::optional<TLayoutError> TryEndRecord(int64_t EndAt, TArchiveLayout& L) {
@@ -98,16 +99,21 @@ class TLayoutReader {
     if (auto E = WalkDirectory(L)) return E;
 
     const int64_t Walked = static_cast<int64_t>(L.Entries.size());
+    std::string Disagreement;
     if (Z) {
       if (Count != Walked)
-        return Damaged("the Zip64 end record counts " + Num(Count) + " entries but the directory holds " + Num(Walked));
+        Disagreement = "the Zip64 end record counts " + Num(Count) + " entries but the directory holds " + Num(Walked);
     } else {
       // Writers that did not switch to Zip64 for more than 65 535 entries keep the count's
       // low 16 bits, or its largest value; the walk is what counts.
       const auto Fits = [Walked](uint16_t C) { return C == (Walked & 0xFFFF) || (C == 0xFFFF && Walked >= 0xFFFF); };
       if (!Fits(L.End.entriesCentralDir) || !Fits(L.End.entriesOnDisk))
-        return Damaged("the end record counts " + Num(L.End.entriesCentralDir) + " entries but the directory holds " +
-                       Num(Walked));
+        Disagreement = "the end record counts " + Num(L.End.entriesCentralDir) + " entries but the directory holds " +
+                       Num(Walked);
+    }
+    if (!Disagreement.empty()) {
+      if (!FAllowCountDisagreement) return Damaged(Disagreement);
+      L.CountDisagreement = Disagreement;
     }
     return std::nullopt;
   }
@@ -226,6 +232,7 @@ class TLayoutReader {
 
   TStream& FStream;
   int64_t FSize;
+  bool FAllowCountDisagreement;
 };
 
 // The reason, after the stream's name when it has one.
@@ -261,7 +268,8 @@ std::string_view TArchiveLayout::NameBytes(size_t I) const {
 // exactly at the end of the stream, the first in the stream that leads to a sound directory
 // wins (a fake lies inside the real record's comment, after it). Failing that, bytes follow
 // the archive, and the last candidate that leads to a sound directory wins.
-TArchiveLayout ReadArchiveLayout(TStream& Stream, const TComponent* Component) {
+TLayoutResult TryReadArchiveLayout(TStream& Stream, bool AllowCountDisagreement) {
+  TLayoutResult Result;
   const int64_t Size = Stream.Size();
   const int64_t Window = std::min(Size, EndSearchWindow);
   std::vector<uint8_t> Tail(static_cast<size_t>(Window));
@@ -269,23 +277,23 @@ TArchiveLayout ReadArchiveLayout(TStream& Stream, const TComponent* Component) {
   Stream.SetPosition(Base);
   Stream.ReadBuffer(Tail.data(), Window);
 
-  std::vector<int64_t> ExactEnd, Others;  // ExactEnd first in the stream first, Others last first
+  std::vector<int64_t> ExactEnd, Others;  // both last in the stream first, for now
   for (int64_t I = Window - CentralDirEndSize; I >= 0; --I) {
     const uint8_t* B = Tail.data() + I;
     if (!SignatureAt(B, CentralDirEndSignature)) continue;
     const int64_t CommentLength = B[20] | B[21] << 8;
-    if (Base + I + CentralDirEndSize + CommentLength == Size)
-      ExactEnd.insert(ExactEnd.begin(), Base + I);
-    else
-      Others.push_back(Base + I);
+    (Base + I + CentralDirEndSize + CommentLength == Size ? ExactEnd : Others).push_back(Base + I);
   }
-  if (ExactEnd.empty() && Others.empty())
-    Raise(Stream,
-          {ErrNotAnArchive, "there is no end of central directory record: it is not a ZIP archive, or its end is "
-                            "missing (an incomplete download or copy)"},
-          Component);
+  std::reverse(ExactEnd.begin(), ExactEnd.end());
+  if (ExactEnd.empty() && Others.empty()) {
+    Result.Native = ErrNotAnArchive;
+    Result.Reason =
+        "there is no end of central directory record: it is not a ZIP archive, or its end is missing (an incomplete "
+        "download or copy)";
+    return Result;
+  }
 
-  TLayoutReader Reader(Stream);
+  TLayoutReader Reader(Stream, AllowCountDisagreement);
   TArchiveLayout Layout;
   std::optional<TLayoutError> FirstError;
   int Tried = 0;
@@ -293,11 +301,22 @@ TArchiveLayout ReadArchiveLayout(TStream& Stream, const TComponent* Component) {
     for (const int64_t At : *List) {
       if (++Tried > MaxCandidatesTried) break;
       std::optional<TLayoutError> E = Reader.TryEndRecord(At, Layout);
-      if (!E) return Layout;
+      if (!E) {
+        Result.Layout = std::move(Layout);
+        return Result;
+      }
       if (!FirstError) FirstError = E;
     }
   }
-  Raise(Stream, *FirstError, Component);
+  Result.Native = FirstError->Native;
+  Result.Reason = FirstError->Reason;
+  return Result;
+}
+
+TArchiveLayout ReadArchiveLayout(TStream& Stream, const TComponent* Component) {
+  TLayoutResult R = TryReadArchiveLayout(Stream, false);
+  if (!R.Layout) Raise(Stream, {R.Native, R.Reason}, Component);
+  return std::move(*R.Layout);
 }
 
 void CheckLocalHeaders(TStream& Stream, const TArchiveLayout& Layout, const TComponent* Component) {

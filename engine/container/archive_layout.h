@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +40,8 @@ struct TArchiveLayout {
   int64_t DirOffset = 0;  // where the end records say it starts
   std::vector<uint8_t> Directory;  // the directory's bytes, exactly as stored
   std::vector<TCentralRecordPlace> Entries;  // in directory order
+  // Set when the end records count other than the walk found and that was allowed: the reason.
+  std::string CountDisagreement;
 
   bool HasZip64() const { return Zip64EndAt >= 0; }
   // Bytes in front of the archive that its offsets do not count: a stub put in front without
@@ -55,6 +59,16 @@ struct TArchiveLayout {
 // when there is no end record, 45 for a multi-volume archive, 57 for a damaged or
 // inconsistent directory. Component names the raiser in the message.
 TArchiveLayout ReadArchiveLayout(TStream& Stream, const TComponent* Component);
+
+// The same without exceptions for what the archive holds: Layout, or the native error and the
+// reason. AllowCountDisagreement accepts a directory that walks soundly although its end records
+// count otherwise (Layout.CountDisagreement says so).
+struct TLayoutResult {
+  std::optional<TArchiveLayout> Layout;
+  int32_t Native = 0;
+  std::string Reason;
+};
+TLayoutResult TryReadArchiveLayout(TStream& Stream, bool AllowCountDisagreement);
 
 // Checks that every entry's local header is where the directory says (its recorded offset
 // plus Prefix), with the directory's name bytes, method, flags' encryption bit, CRC and sizes

@@ -79,6 +79,11 @@ class TAWDirManager {
   int64_t StubSize = 0;
   bool Aborted = false;
   int64_t CentralDirOffset = 0;  // start of the first central header; entry data ends here
+  // Set by LoadDir when the directory is not exactly what the end records describe: why (an
+  // entry count that disagrees, a directory missing or damaged and rebuilt from the local
+  // headers, the file ending inside an entry). Empty for a sound archive.
+  AWString Damage;
+  bool Recovered = false;  // the entries were rebuilt from local headers
 
  private:
   // Settings through the host, with the defaults when there is none.
@@ -90,7 +95,9 @@ class TAWDirManager {
 
   void WriteStub();
   void RefuseMultiVolume() const;
-  bool LoadExactDirectory();
+  bool LoadExactDirectory(std::string& Why);
+  void LoadLenient();
+  void CheckOverlaps(bool Exact);
 
   bool IsCentralDirEndValid(const uint8_t* R, int64_t Candidate, int64_t StreamSize) const;
   bool ReadAt(int64_t Position, void* Buffer, int64_t Count);
@@ -117,6 +124,7 @@ class TAWDirManager {
   TAWDirManagerHost* FArc;
   bool FZip64 = false;
   bool FCentralDirEndFound = false;  // the last FindCentralDirEnd found a record
+  AWString FCutEntry;  // a rebuilt directory's last entry, when the file ends inside it
 };
 
 }  // namespace arkwell

@@ -2,12 +2,16 @@
 // their names and extra blocks, stub detection, and the rebuild from local headers.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/archiver/aw_exception.h"
 #include "engine/container/archive_layout.h"
 #include "engine/container/dir_manager.h"
 #include "engine/container/unicode_extended_info.h"
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 namespace arkwell {
 
@@ -94,8 +98,25 @@ void TAWDirManager::LoadDir() {
   ResetDirectory();
   StubSize = 0;
   FZip64 = false;
-  if (Spanning() == smNone && LoadExactDirectory()) return;
+  Damage.clear();
+  Recovered = false;
+  FCutEntry.clear();
+  std::string Why;
+  const bool Exact = Spanning() == smNone && LoadExactDirectory(Why);
+  if (!Exact) LoadLenient();
+  CheckOverlaps(Exact);
+  // What the reading had to put up with is said, never passed over.
+  auto Add = [this](const AWString& What) { Damage += (Damage.empty() ? u"" : u"; ") + What; };
+  if (!Why.empty()) {
+    Add(Utf8ToUtf16(Why));
+    if (Recovered)
+      Add(Utf8ToUtf16(std::to_string(CDir.Count())) + (CDir.Count() == 1 ? u" entry was" : u" entries were") +
+          u" recovered from local headers");
+  }
+  if (!FCutEntry.empty()) Add(u"the archive ends inside entry \"" + FCutEntry + u"\"");
+}
 
+void TAWDirManager::LoadLenient() {
   int64_t Pos = -1;
   TAWZipCentralDirEnd Found;
   if (!FindCentralDirEnd(Found, Pos)) {
@@ -160,16 +181,20 @@ void TAWDirManager::LoadDir() {
 // Zip64 records all load), and the bytes in front that the offsets do not count taken from
 // where the directory really is. False when the archive cannot be read that way; the lenient
 // reading below then decides what to do.
-bool TAWDirManager::LoadExactDirectory() {
+bool TAWDirManager::LoadExactDirectory(std::string& Why) {
   int64_t DirAt, Prefix, FirstRecord;
   size_t Count;
   {
-    TArchiveLayout L;
-    try {
-      L = ReadArchiveLayout(*FCompressedStream, Component());
-    } catch (const EAWException&) {
+    // A count that disagrees with the walk is damage: read past only when damaged archives may
+    // be opened.
+    TLayoutResult R = TryReadArchiveLayout(*FCompressedStream, OpenCorrupted());
+    if (!R.Layout) {
+      // Another volume of a set is not damage: the lenient reading refuses it as before.
+      if (R.Native != 45) Why = R.Reason;
       return false;
     }
+    TArchiveLayout& L = *R.Layout;
+    if (!L.CountDisagreement.empty()) Damage = Utf8ToUtf16(L.CountDisagreement);
     CentralDirEnd = L.End;
     FCentralDirEndFound = true;
     const int64_t CommentAt = L.EndAt + CentralDirEndSize;
@@ -196,6 +221,53 @@ bool TAWDirManager::LoadExactDirectory() {
     StubSize = FirstRecord;
   }
   return true;
+}
+
+// Entries whose data would run into the next entry's local header (in file order) or into the
+// directory are refused: two central records sharing one local header, or an entry whose data
+// holds the next entries' headers, let a small file expand to gigabytes. A local header is at
+// least 30 bytes before its data, so this never refuses a sound archive. Data that runs past the
+// end of the file (a cut file) is noted, not refused: it cannot be read at all.
+void TAWDirManager::CheckOverlaps(bool Exact) {
+  const int32_t N = CDir.Count();
+  if (N == 0) return;
+  std::vector<std::pair<int64_t, int32_t>> Order;
+  Order.reserve(static_cast<size_t>(N));
+  bool Sorted = true;
+  for (int32_t I = 0; I < N; ++I) {
+    // An offset no stream can hold is the reader's to refuse, entry by entry.
+    const int64_t Start = CDir.GetItemPtr(I)->LocalHeaderOffset();
+    if (Start < 0) continue;
+    if (!Order.empty() && Start < Order.back().first) Sorted = false;
+    Order.emplace_back(Start, I);
+  }
+  if (!Sorted) std::sort(Order.begin(), Order.end());
+  const int64_t Size = FCompressedStream->Size();
+  auto EndOf = [&](int32_t I) {
+    const TDirItem& Item = *CDir.GetItemPtr(I);
+    const uint64_t End = static_cast<uint64_t>(Item.LocalHeaderOffset()) + LocalFileHeaderSize +
+                         static_cast<uint64_t>(std::max<int64_t>(Item.CompressedSize(), 0));
+    return End > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(End);
+  };
+  for (size_t K = 0; K < Order.size(); ++K) {
+    // An entry without data expands to nothing, whatever it shares.
+    if (CDir.GetItemPtr(Order[K].second)->CompressedSize() <= 0) continue;
+    const int64_t End = EndOf(Order[K].second);
+    const int64_t Limit = K + 1 < Order.size() ? Order[K + 1].first : Exact ? CentralDirOffset : Size;
+    if (End <= Limit) continue;
+    const AWString Name = CDir.GetItemPtr(Order[K].second)->Name;
+    // Data past the end of the file cannot be read twice: the file is cut, or the size is false,
+    // and the reader fails that entry.
+    if (End > Size) {
+      if (FCutEntry.empty()) FCutEntry = Name;
+      continue;
+    }
+    const AWString With = K + 1 < Order.size() ? u"entry \"" + CDir.GetItemPtr(Order[K + 1].second)->Name + u"\""
+                                               : AWString(u"the central directory");
+    throw EAWException(57, Component(),
+                       u"entry \"" + Name + u"\" overlaps " + With +
+                           u": entries that share their data are refused as unsafe (a decompression bomb)");
+  }
 }
 
 namespace {
@@ -422,6 +494,7 @@ bool TAWDirManager::NeedsStubOffset() {
 void TAWDirManager::RebuildDirectory(bool AfterDamage) {
   CDir.Clear();
   if (Spanning() != smNone) throw EAWException(44, nullptr);
+  Recovered = true;
   const int64_t Size = FCompressedStream->Size();
   TSignatureScanner Headers(*FCompressedStream, LocalHeaderChunk);
   TSignatureScanner Descriptors(*FCompressedStream, LocalHeaderChunk);
@@ -465,10 +538,13 @@ void TAWDirManager::RebuildDirectory(bool AfterDamage) {
         NameBytes.resize(H.nameLength);
         ReadAt(NameAt, NameBytes.data(), H.nameLength);
       }
+      // Decoded as the directory's names are: the UTF-8 flag holds here too.
       AWString Name;
       if (!NameBytes.empty()) {
-        if (AfterDamage && OEMNames() && (H.genPurposeFlag & gpfUtf8) == 0) OemToAnsiInPlace(NameBytes);
-        Name = AnsiToUtf16(NameBytes);
+        if (AfterDamage || (H.genPurposeFlag & gpfUtf8) != 0)
+          Name = DecodeEntryName(NameBytes, H.genPurposeFlag);
+        else
+          Name = AnsiToUtf16(NameBytes);
       }
       // Only a name ending in "/" makes a zero-length entry a folder: an empty file stays a
       // file.

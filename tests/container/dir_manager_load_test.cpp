@@ -295,7 +295,8 @@ struct TExtraCase {
 };
 
 // Central headers with hand-made extra fields, loaded through a one-entry archive whose
-// sizes and offset fields are patched.
+// sizes and offset fields are patched. (Sizes stay within the entry's 3 bytes of data or beyond
+// the file: data that would run into the directory is refused as overlapping.)
 TEST(ParseExtraFields, Cases) {
   const std::string Aes256Deflate = ExtraBlock(AESExtraID, Le16(2) + "AE" + std::string(1, '\3') + Le16(8));
   const std::string Nucx = ExtraBlock(UnicodeNameExtraID, "NUCX" + Le32(2) + Le16(0x416) + Le16(0x44F));
@@ -304,7 +305,7 @@ TEST(ParseExtraFields, Cases) {
       {"only compSize marked: first value is the compressed size", 0xFFFFFFFF, 3, 0, 45,
        ExtraBlock(1, Le64(0x123456789)), 0x123456789, 3, 0, true, 99, caPkzipClassic, 1, u"n"},
       {"all three marked", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 45,
-       ExtraBlock(1, Le64(10) + Le64(11) + Le64(0)), 11, 10, 0, true, 99, caPkzipClassic, 1, u"n"},
+       ExtraBlock(1, Le64(3) + Le64(2) + Le64(0)), 2, 3, 0, true, 99, caPkzipClassic, 1, u"n"},
       {"Zip64 block too short for the second value", 0xFFFFFFFF, 0xFFFFFFFF, 0, 45,
        ExtraBlock(1, Le64(10) + "abc"), 0, 10, 0, true, 99, caPkzipClassic, 1, u"n"},
       {"AES 256 with deflate", 3, 3, 0, 51, Aes256Deflate, 3, 3, 0, false, 8, caAES_256, 1, u"n"},

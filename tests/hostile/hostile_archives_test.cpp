@@ -32,6 +32,9 @@ struct TCase {
 TZipEntry VictimEntry(const std::string& Name = "victim.txt") { return {.Name = Name, .Data = Victim}; }
 
 const std::map<std::string, std::string> OnlyGood = {{"good.txt", Good}};
+// The whole archive is refused: an entry whose data would run into another entry's local header
+// or into the directory is how decompression bombs are built.
+const std::map<std::string, std::string> Refused = {};
 
 const TCase Cases[] = {
     // ---- Counts, sizes and offsets no file can hold ----
@@ -156,7 +159,7 @@ const TCase Cases[] = {
        E.Central.CompSize = E.Central.UncompSize = static_cast<uint32_t>(Victim.size() + 40);
        B.Add(E);
      },
-     OnlyGood},
+     Refused},
     {"local header offset points into the central directory",
      [](TZipBuilder& B) {
        B.Add(VictimEntry());
