@@ -23,6 +23,9 @@ constexpr uint32_t faNormal = 0x80;
 // True for an existing file that is not a folder.
 bool FileExists(const AWString& Name);
 bool DirectoryExists(const AWString& Name);
+// A plain file: not a folder, a device, a pipe or a socket (which can block or never end when
+// read as an archive).
+bool IsRegularFile(const AWString& Name);
 // The Windows attributes of a file or folder, or -1 when it does not exist.
 int32_t FileGetAttr(const AWString& Name);
 bool FileSetAttr(const AWString& Name, uint32_t Attr);

@@ -156,7 +156,8 @@ std::string KelvaneUsage(const std::string& Program) {
          "      --version            the program's version\n"
          "\n"
          "Exit codes: 0 all good; 1 some entries failed or were skipped; 2 the archive cannot\n"
-         "be opened; 3 bad usage; 4 another error stopped the run.\n";
+         "be opened; 3 bad usage; 4 another error stopped the run; 5 the archive is damaged and\n"
+         "what could be read was recovered.\n";
 }
 
 }  // namespace arkwell

@@ -17,6 +17,7 @@ enum TKelvaneExit : int {
   keCannotOpen = 2,    // the archive could not be opened or holds no archive
   keBadUsage = 3,      // unknown option, missing value, conflicting options
   keOtherError = 4,    // anything else that stopped the run (e.g. an unusable destination)
+  keDamaged = 5,       // the archive's directory was damaged or missing: what could be read was
 };
 
 enum class TKelvaneAction { Extract, List, Test, Help, Version };

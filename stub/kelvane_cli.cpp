@@ -118,6 +118,39 @@ int List(TArkwell& A, std::FILE* Out, bool Quiet) {
   return keOk;
 }
 
+// The system's reason in a file-creation error ("Cannot create file "x". Reason").
+std::string ReasonOf(const Exception& E) {
+  const std::string M = Utf16ToUtf8(E.Message());
+  const size_t At = M.rfind("\". ");
+  return At == std::string::npos ? M : M.substr(At + 3);
+}
+
+// Why entries cannot be written into Dest (empty when they can): it is a file, it cannot be
+// made, or nothing can be created in it (a read-only file system, no permission).
+std::string UnusableDestination(const AWString& Dest) {
+  if (FileExists(Dest)) return "it is a file, not a folder";
+  // Where a probe file can tell the system's reason: Dest, or the nearest folder above it that
+  // exists when Dest cannot be made.
+  AWString Probe = Dest;
+  if (!DirectoryExists(Dest) && !ForceDirectories(Dest)) {
+    do {
+      Probe = ExcludeTrailingPathDelimiter(ExtractFilePath(ExcludeTrailingPathDelimiter(Probe)));
+    } while (!Probe.empty() && !DirectoryExists(Probe));
+    try {
+      FileDelete(CreateTempFileIn(Probe, u".kelvane-"));
+    } catch (const Exception& E) {
+      return "the folder cannot be created (" + ReasonOf(E) + ")";
+    }
+    return "the folder cannot be created";
+  }
+  try {
+    FileDelete(CreateTempFileIn(Dest, u".kelvane-"));
+  } catch (const Exception& E) {
+    return "nothing can be created in it (" + ReasonOf(E) + ")";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string KelvaneVersion() { return "kelvane (Arkwell) 0.1.0\n"; }
@@ -189,36 +222,61 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
     Action = fxaIgnore;
   };
 
+  const std::string Shown = ShownName(ArchiveFile);
+  // A pipe would block the open, a device would never end: only plain files are archives.
+  if (FileExists(ArchiveFile) && !IsRegularFile(ArchiveFile)) {
+    Print(Err, "kelvane: cannot open " + Shown + ": it is not a regular file\n");
+    return keCannotOpen;
+  }
   A.SetFileName(ArchiveFile);
   try {
     A.OpenArchive(ReadDenyNone);
   } catch (const Exception& E) {
-    Print(Err, "kelvane: cannot open " + Utf16ToUtf8(ArchiveFile) + ": " +
-                   Utf16ToUtf8(E.Message()) + "\n");
+    Print(Err, "kelvane: cannot open " + Shown + ": " + Utf16ToUtf8(E.Message()) + "\n");
     return keCannotOpen;
   }
-  // The program itself without an archive behind it: entries "rebuilt" from stray signature
-  // bytes in the program's code would only be noise.
-  if (O.Archive.empty() && (!A.DirManager() || !A.DirManager()->HasCentralDirEnd())) {
-    Print(Err, "kelvane: no archive is appended to " + Utf16ToUtf8(ArchiveFile) +
-                   " (use -a FILE to extract another archive)\n");
+  const TAWDirManager* Directory = A.DirManager();
+  // The program's own archive missing or cut short: entries "rebuilt" from stray signature
+  // bytes in the program's code, or from half a download, would only be noise.
+  if (O.Archive.empty() && (!Directory || Directory->Recovered)) {
+    Print(Err, "kelvane: cannot open " + Shown +
+                   ": Invalid archive file. No complete archive is appended to this program (an incomplete "
+                   "download?); use -a FILE to extract another archive\n");
     return keCannotOpen;
   }
+  const bool Damaged = Directory && !Directory->Damage.empty();
+  if (Damaged)
+    Print(Err, "kelvane: warning: " + Shown + " is damaged or incomplete (" + ShownName(Directory->Damage) +
+                   "); " + std::to_string(Directory->CDir.Count()) +
+                   (Directory->CDir.Count() == 1 ? " entry was" : " entries were") + " recovered\n");
 
   try {
     switch (O.Action) {
       case TKelvaneAction::List:
-        return List(A, Out, O.Quiet);
+        List(A, Out, O.Quiet);
+        return Damaged ? keDamaged : keOk;
       case TKelvaneAction::Test: {
+        // "OK" only for an entry that was checked: not one that failed or was skipped.
+        int FailedBefore = 0, SkippedBefore = 0;
         A.OnFileProgress = [&](TAWBaseArchiver&, const AWString& Name, double,
                                TAWProcessOperation, TAWProgressPhase Phase, bool&) {
-          if (Phase == ppEnd && !O.Quiet) Print(Out, "OK      " + ShownName(Name) + "\n");
+          if (Phase == ppStart) {
+            FailedBefore = Failed;
+            SkippedBefore = Counting.Skipped;
+          }
+          if (Phase == ppEnd && !O.Quiet && Failed == FailedBefore && Counting.Skipped == SkippedBefore)
+            Print(Out, "OK      " + ShownName(Name) + "\n");
         };
         A.TestFiles(u"*.*", DefaultSearchAttr, u"");
         break;
       }
       case TKelvaneAction::Extract: {
         AWString Dest = O.DestGiven ? O.DestDir : ExtractFilePath(ArchiveFile);
+        // An unusable destination is one error, said once, not one per entry.
+        if (std::string Why = UnusableDestination(Dest); !Why.empty()) {
+          Print(Err, "kelvane: cannot extract into " + ShownName(Dest) + ": " + Why + "\n");
+          return keOtherError;
+        }
         A.SetBaseDir(Dest);
         A.Options().SetOverwriteMode(O.OverwriteMode);
         A.OnFileProgress = [&](TAWBaseArchiver&, const AWString& Name, double,
@@ -241,8 +299,9 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
     Print(Err, "kelvane: " + std::to_string(Skipped) +
                    (Skipped == 1 ? " entry was" : " entries were") +
                    " skipped for want of a password\n");
-  if (O.Action == TKelvaneAction::Test && !O.Quiet && Failed == 0 && Skipped == 0)
-    Print(Out, "No errors detected in " + Utf16ToUtf8(ArchiveFile) + "\n");
+  if (O.Action == TKelvaneAction::Test && !O.Quiet && Failed == 0 && Skipped == 0 && !Damaged)
+    Print(Out, "No errors detected in " + Shown + "\n");
+  if (Damaged) return keDamaged;
   return Failed + Skipped > 0 ? keEntriesFailed : keOk;
 }
 

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "engine/archiver/aw_exception.h"
+#include "engine/container/dir_manager.h"
 #include "platform/exceptions.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -91,6 +93,12 @@ void TForm1::bnExtractClick() {
     FLastOverall = 0;
     TExtractionScope Scope(FView, FExtracting);
     FArchiver->OpenArchive(ReadDenyNone);
+    // The program's own archive missing or cut short: entries rebuilt from the program's code
+    // or from half a download would only be noise.
+    if (!FArchiver->DirManager() || FArchiver->DirManager()->Recovered) {
+      FArchiver->CloseArchive();
+      throw EAWException(35, FArchiver.get(), u"No complete archive is appended to this program (an incomplete download?).");
+    }
     FArchiver->ExtractFiles(u"*.*", DefaultSearchAttr, u"");
   }
   FArchiver->CloseArchive();

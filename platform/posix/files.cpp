@@ -46,6 +46,11 @@ bool DirectoryExists(const AWString& Name) {
   return StatOf(Name, St) && S_ISDIR(St.st_mode);
 }
 
+bool IsRegularFile(const AWString& Name) {
+  struct stat St{};
+  return StatOf(Name, St) && S_ISREG(St.st_mode);
+}
+
 int32_t FileGetAttr(const AWString& Name) {
   struct stat St{};
   if (!StatOf(Name, St)) return -1;

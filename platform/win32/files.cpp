@@ -38,6 +38,11 @@ bool DirectoryExists(const AWString& Name) {
   return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool IsRegularFile(const AWString& Name) {
+  const DWORD A = AttributesOf(Name);
+  return A != INVALID_FILE_ATTRIBUTES && (A & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 int32_t FileGetAttr(const AWString& Name) {
   const DWORD A = AttributesOf(Name);
   return A == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<int32_t>(A);

@@ -140,7 +140,8 @@ for fx in fixtures():
         must_fail |= seven_errors(sev_out + sev_err)
         got = os.path.join(case, "got")
         rc, out, err = run(runner + ["-d", got, "-o", "-q"], env)
-        if rc not in (0, 1, 2):
+        # 5 says "damaged, what could be read was recovered": right for the damaged ones only.
+        if rc not in (0, 1, 2) and not (damaged and rc == 5):
             failures.append(f"{name}: extraction exit code {rc}: {err.strip()}")
             continue
         ours = {p: d for p, d in (tree(got) if os.path.isdir(got) else {}).items() if d}
@@ -190,7 +191,7 @@ for fx in fixtures():
 
     # --test: fails exactly when some entry must fail.
     rc_t, out, err = run(runner + ["-t", "-q"], env)
-    if rc_t not in (0, 1, 2):
+    if rc_t not in (0, 1, 2) and not (damaged and rc_t == 5):
         failures.append(f"{name}: --test exit {rc_t}: {err.strip()[:200]}")
     elif not damaged and (rc_t == 0) != (not must_fail):
         failures.append(f"{name}: --test exit {rc_t}, expected {0 if not must_fail else 1}: "
