@@ -561,6 +561,7 @@ void TAWDirManager::RebuildDirectory(bool AfterDamage) {
       }
       ParseExtraFields(Index, Extra.data(), static_cast<uint16_t>(Extra.size()));
 
+      bool Described = false;
       if ((H.genPurposeFlag & gpfDataDescriptor) != 0 && !NoMoreDescriptors) {
         if (!Descriptor || *Descriptor < *Pos) {
           if (DescriptorFrom < *Pos) {
@@ -577,7 +578,18 @@ void TAWDirManager::RebuildDirectory(bool AfterDamage) {
           Same.CentralDir.crc32 = Desc.crc32;
           Same.CentralDir.compSize = Desc.compSize;
           Same.CentralDir.unCompSize = Desc.unCompSize;
+          Described = true;
         }
+      }
+      // Data whose descriptor never came (the file ends inside it) must not pass for an empty
+      // file: it takes the rest of the file, its size and CRC stay unknown (0), so reading it
+      // fails, and the entry is named as the one the file ends inside.
+      if ((H.genPurposeFlag & gpfDataDescriptor) != 0 && !Described) {
+        TDirItem& Same = *CDir.GetItemPtr(Index);
+        const int64_t DataAt = ExtraAt + H.extraLength;
+        Same.CentralDir.compSize = static_cast<uint32_t>(std::clamp<int64_t>(Size - DataAt, 0, Zip64Marker32 - 1));
+        Same.CentralDir.crc32 = Same.CentralDir.unCompSize = 0;
+        if (FCutEntry.empty() && Same.CentralDir.compSize > 0) FCutEntry = Name;
       }
     }
     Pos = FindNextLocalHeader(Headers, *Pos + 4);

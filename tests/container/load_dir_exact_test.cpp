@@ -139,6 +139,14 @@ TEST(LoadDirDamage, IsSaidNeverPassedOver) {
          return Z.substr(0, static_cast<size_t>(B.Layout().LocalHeaderOffsets[4] + 500));
        },
        5, true, {u"5 entries were recovered", u"the archive ends inside entry \"datos-ñ4.bin\""}},
+      {"streamed (data descriptors), cut inside the last entry's data",
+       [&] {
+         test::TZipBuilder B = Seven();
+         for (auto& E : B.Entries()) E.Flags |= 0x0008;
+         const std::string Z = B.Build();
+         return Z.substr(0, static_cast<size_t>(B.Layout().LocalHeaderOffsets[6] + 500));
+       },
+       7, true, {u"7 entries were recovered", u"the archive ends inside entry \"datos-ñ6.bin\""}},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -151,6 +159,8 @@ TEST(LoadDirDamage, IsSaidNeverPassedOver) {
     EXPECT_EQ(Damage.empty(), C.Says.empty()) << Damage;
     for (const char16_t* S : C.Says) EXPECT_NE(D->Damage.find(S), AWString::npos) << Damage;
     EXPECT_EQ(D->CDir.GetItem(0).Name, u"datos-ñ0.bin") << "names decoded as the directory's";
+    // An entry cut before its descriptor must not pass for an empty file.
+    EXPECT_NE(D->CDir.GetItem(D->CDir.Count() - 1).CompressedSize(), 0);
   }
 }
 
