@@ -505,6 +505,7 @@ void TAWDirManager::RebuildDirectory(bool AfterDamage) {
   // header before it (keeps a file full of headers from being scanned once per header).
   std::optional<int64_t> Descriptor;
   int64_t DescriptorFrom = -1;
+  std::vector<std::pair<int32_t, int64_t>> Undescribed;  // entry, where its data starts
   bool NoMoreDescriptors = false;
 
   while (Pos) {
@@ -581,18 +582,21 @@ void TAWDirManager::RebuildDirectory(bool AfterDamage) {
           Described = true;
         }
       }
-      // Data whose descriptor never came (the file ends inside it) must not pass for an empty
-      // file: it takes the rest of the file, its size and CRC stay unknown (0), so reading it
-      // fails, and the entry is named as the one the file ends inside.
-      if ((H.genPurposeFlag & gpfDataDescriptor) != 0 && !Described) {
-        TDirItem& Same = *CDir.GetItemPtr(Index);
-        const int64_t DataAt = ExtraAt + H.extraLength;
-        Same.CentralDir.compSize = static_cast<uint32_t>(std::clamp<int64_t>(Size - DataAt, 0, Zip64Marker32 - 1));
-        Same.CentralDir.crc32 = Same.CentralDir.unCompSize = 0;
-        if (FCutEntry.empty() && Same.CentralDir.compSize > 0) FCutEntry = Name;
-      }
+      if ((H.genPurposeFlag & gpfDataDescriptor) != 0 && !Described)
+        Undescribed.emplace_back(Index, ExtraAt + H.extraLength);
     }
     Pos = FindNextLocalHeader(Headers, *Pos + 4);
+  }
+  // Data whose descriptor never came must not pass for an empty file: it runs to the next
+  // local header (or the end of the file, which then ends inside it), and its size and CRC stay
+  // unknown (0), so reading it fails.
+  for (const auto& [Index, DataAt] : Undescribed) {
+    const bool Last = Index + 1 == CDir.Count();
+    const int64_t End = Last ? Size : CDir.GetItemPtr(Index + 1)->LocalHeaderOffset();
+    TDirItem& Item = *CDir.GetItemPtr(Index);
+    Item.CentralDir.compSize = static_cast<uint32_t>(std::clamp<int64_t>(End - DataAt, 0, Zip64Marker32 - 1));
+    Item.CentralDir.crc32 = Item.CentralDir.unCompSize = 0;
+    if (Last && Item.CentralDir.compSize > 0) FCutEntry = Item.Name;
   }
   CentralDirOffset = Size;
 }

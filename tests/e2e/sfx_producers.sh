@@ -62,9 +62,10 @@ def check(row, what, problem):
 
 
 def run(args, cwd=None, env=None, timeout=120, limits=False):
-    def limit():  # a builder that copies /dev/zero must not fill the disk or the memory
+    # A builder that copies /dev/zero must not fill the disk. (No address-space limit: the
+    # sanitizer build reserves terabytes of it for its shadow memory.)
+    def limit():
         resource.setrlimit(resource.RLIMIT_FSIZE, (256 << 20, 256 << 20))
-        resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
     try:
         p = subprocess.run(args, cwd=cwd, env=env, capture_output=True, timeout=timeout,
                            stdin=subprocess.DEVNULL, preexec_fn=limit if limits else None)
