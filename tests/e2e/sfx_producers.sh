@@ -368,9 +368,18 @@ PEERS = [("unzip -t", peer_unzip), ("7zz t", peer_7zz), ("bsdtar -tf", peer_bsdt
          ("python testzip", peer_python), ("zipinfo", peer_zipinfo)]
 
 
+# 7-Zip does not look for an archive behind more than a few megabytes of program: the
+# sanitizer build's stub (about 9 MB) is past that, the shipped one (about 1.3 MB) is not.
+SEVEN_ZIP_STUB_LIMIT = 4 << 20
+
+
 def peers_on(name, row, sfx, label):
     for peer, fn in PEERS:
         ok0, d0, l0 = ORIG_VERDICTS[name][peer]
+        stub_size = os.path.getsize(sfx) - os.path.getsize(fx(name))
+        if peer.startswith("7zz") and stub_size > SEVEN_ZIP_STUB_LIMIT:
+            line("note", f"{name}: {peer} on {label}: not asked, the stub is {stub_size} bytes")
+            continue
         ok1, d1, l1 = fn(sfx, row)
         what = f"{peer} on {label}"
         if peer == "python testzip" and row["aes"]:
