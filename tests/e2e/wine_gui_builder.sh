@@ -12,7 +12,7 @@ APP=$WG_WORK/app
 cp "$WINBIN/vostrel.exe" "$WINBIN/kelvane.exe" "$APP/"
 wg_run "$APP" vostrel.exe
 pid=$WG_LAST
-w=$(wg_window '^MakeSFX' 40) || exit 1
+w=$(wg_window '^MakeSFX') || exit 1
 # The archive edit has the focus; Tab from Salir (the last tab stop) comes back to it and
 # selects its text, so typing replaces "Origen.zip".
 wg_keys "$w" Tab Tab Tab Tab Tab Tab
@@ -20,10 +20,10 @@ wg_type "$w" "$(wg_winpath "$SRC/tests/data/utf8-names.zip")"
 wg_keys "$w" Tab Tab
 wg_type "$w" "$(wg_winpath "$APP/kelvane.exe")"
 wg_keys "$w" Return
-s=$(wg_window '^Guarda archivo SFX' 40) || exit 1
+s=$(wg_window '^Guarda archivo SFX') || exit 1
 wg_type "$s" "$(wg_winpath "$APP/built")"
 wg_keys "$s" Return
-m=$(wg_window '^vostrel$' 40) || exit 1
+m=$(wg_window '^vostrel$') || exit 1
 [ -f "$APP/built.FXC" ] || wg_fail "the bare name did not get the default extension .FXC: $(ls "$APP")"
 wg_keys "$m" Return
 wg_gone '^vostrel$' 20
@@ -35,7 +35,7 @@ cmp -s -n "$(stat -c %s "$APP/kelvane.exe")" "$APP/built.FXC" "$APP/kelvane.exe"
 "$BIN/kelvane" -a "$SRC/tests/data/utf8-names.zip" -d "$WG_WORK/want" -o -q
 diff -r "$WG_WORK/want" "$WG_WORK/got" >/dev/null || wg_fail "built.FXC extracts another tree"
 
-w=$(wg_window '^MakeSFX' 20) || exit 1
+w=$(wg_window '^MakeSFX') || exit 1
 wg_keys "$w" Escape
 wg_exited "$pid" 20
 echo "PASS"

@@ -18,7 +18,7 @@ DEST=$WG_WORK/dest
 extract_with_window() {
   wg_run "$APP" "$1"
   local w
-  w=$(wg_window "$STUB_WINDOW" 40) || exit 1
+  w=$(wg_window "$STUB_WINDOW") || exit 1
   # A window can show before Wine delivers its first key presses to it.
   sleep 1
   # Extraer has the focus; two tabs (Salir, the edit) select the edit's text.
@@ -43,7 +43,7 @@ echo changed >"$DEST/tree/zero.txt"
 echo changed >"$DEST/tree/docs/readme.txt"
 extract_with_window tree.exe
 pid=$WG_LAST
-q=$(wg_window '^Vostrel$' 40) || exit 1
+q=$(wg_window '^Vostrel$') || exit 1
 wg_keys "$q" a
 wg_exited "$pid" 40
 [ ! -s "$DEST/tree/zero.txt" ] || wg_fail "zero.txt was not replaced after Yes to All"
@@ -54,7 +54,7 @@ grep -q changed "$DEST/tree/docs/readme.txt" && wg_fail "readme.txt was not repl
   --stub "$WINBIN/kelvane.exe" >/dev/null || wg_fail "vostrel could not build secret.exe"
 extract_with_window secret.exe
 pid=$WG_LAST
-p=$(wg_window '^Password for' 40) || exit 1
+p=$(wg_window '^Password for') || exit 1
 wg_type "$p" z7-aes256
 wg_keys "$p" Return
 wg_exited "$pid" 40

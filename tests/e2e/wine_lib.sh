@@ -63,10 +63,11 @@ wg_run() {
   WG_PIDS+=("$WG_LAST")
 }
 
-# wg_window NAME_REGEX [SECONDS]: the id of the first visible window whose name matches.
+# wg_window NAME_REGEX [SECONDS]: the id of the first visible window whose name matches (60 s by
+# default: Wine starts slowly on a loaded machine, and the wait ends as soon as it appears).
 wg_window() {
   local id
-  id=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1)
+  id=$(timeout "${2:-60}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1)
   [ -n "$id" ] || wg_fail "no window named /$1/ appeared"
   echo "$id"
 }
