@@ -26,6 +26,17 @@ std::string Utf16ToAnsi(std::u16string_view Text);
 AWString OemToUtf16(std::string_view Oem);
 std::string Utf16ToOem(std::u16string_view Text);
 
+// Any code page by its Windows number, straight to and from UTF-16 (no detour through another
+// page): the single-byte pages through the built-in tables on POSIX, the double-byte ones
+// (932, 936, 949, 950) through the C library's iconv; on Windows the system's conversions.
+// 65001 is UTF-8. Bytes a page does not define become U+FFFD on POSIX and the page's own
+// default character on Windows; towards a page, a character it lacks becomes its best fit or
+// '?'. A page that is not available converts as the OEM page.
+constexpr unsigned Utf8CodePage = 65001;
+bool CodePageAvailable(unsigned CodePage);
+AWString CodePageToUtf16(unsigned CodePage, std::string_view Bytes);
+std::string Utf16ToCodePage(unsigned CodePage, std::u16string_view Text);
+
 // The code pages in use (Windows numbering: 1252, 437, ...).
 unsigned AnsiCodePage();
 unsigned OemCodePage();

@@ -1,6 +1,9 @@
 // Parsing kelvane's arguments: short and long forms, values inline or separate, conflicts.
 #include "stub/command_line.h"
 
+#include <charconv>
+
+#include "platform/codepage.h"
 #include "platform/text.h"
 
 namespace arkwell {
@@ -30,6 +33,15 @@ const TOptionDef* FindLong(const std::string& Name) {
   for (const auto& S : Options)
     if (Name == S.Long) return &S;
   return nullptr;
+}
+
+// A code page number: decimal digits only, 1 to 65535.
+uint32_t ParseCodePage(const std::string& Value) {
+  uint32_t Cp = 0;
+  const char* End = Value.data() + Value.size();
+  const auto [Ptr, Err] = std::from_chars(Value.data(), End, Cp);
+  if (Err != std::errc() || Ptr != End || Cp == 0 || Cp > 65535) return 0;
+  return Cp;
 }
 
 TKelvaneParse Fail(std::string Error) {
@@ -110,9 +122,18 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
       O.Quiet = true;
     } else if (Long == "names") {
       if (!Once(NamesGiven)) return Fail("option '" + Shown + "' given twice");
-      if (Value == "oem") O.OemNames = true;
-      else if (Value == "ansi") O.OemNames = false;
-      else return Fail("--names takes 'oem' or 'ansi', not '" + Value + "'");
+      if (Value == "oem") {
+        O.OemNames = true;
+      } else if (Value == "ansi") {
+        O.OemNames = false;
+      } else if (Value == "utf8" || Value == "utf-8") {
+        O.NamesCodePage = Utf8CodePage;
+      } else if (const uint32_t Cp = ParseCodePage(Value); Cp != 0) {
+        if (!CodePageAvailable(Cp)) return Fail("--names: code page " + Value + " is not available on this system");
+        O.NamesCodePage = Cp;
+      } else {
+        return Fail("--names takes 'oem', 'ansi', 'utf8' or a code page number, not '" + Value + "'");
+      }
     } else if (Long == "help") {
       Help = true;
     } else if (Long == "version") {
@@ -136,6 +157,11 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
   return R;
 }
 
+void ApplyNamesOption(const TKelvaneOptions& Options, TAWOptions& Archiver) {
+  Archiver.SetOEMFileNames(Options.OemNames);
+  Archiver.SetFileNameCodePage(Options.NamesCodePage);
+}
+
 std::string KelvaneUsage(const std::string& Program) {
   return "Usage: " + Program + " [options]\n"
          "Without options the window asks for a destination folder and extracts the archive\n"
@@ -151,7 +177,9 @@ std::string KelvaneUsage(const std::string& Program) {
          "  -l, --list               list the entries\n"
          "  -t, --test               check every entry's data, writing nothing\n"
          "  -q, --quiet              print only errors\n"
-         "      --names oem|ansi     names without the UTF-8 flag are OEM (default) or ANSI\n"
+         "      --names oem|ansi|utf8|NNN\n"
+         "                           the code page of names without the UTF-8 flag: OEM\n"
+         "                           (default), ANSI, UTF-8 or a number such as 866 or 932\n"
          "  -h, --help               this text\n"
          "      --version            the program's version\n"
          "\n"

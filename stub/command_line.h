@@ -2,9 +2,11 @@
 // are given; without any the program shows its window.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/archiver/archiver_options.h"
 #include "engine/archiver/archiver_types.h"
 #include "platform/aw_types.h"
 
@@ -31,6 +33,7 @@ struct TKelvaneOptions {
   AWString Archive;        // -a; empty: the program's own file
   bool Quiet = false;      // -q
   bool OemNames = true;    // --names oem|ansi
+  uint32_t NamesCodePage = 0;  // --names utf8 (65001) or a code page number; 0: OemNames decides
 };
 
 struct TKelvaneParse {
@@ -42,6 +45,9 @@ struct TKelvaneParse {
 // Args are the arguments after the program name, as UTF-8. "--" ends the options; option
 // values may follow as the next argument or, for long options, after "=".
 TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args);
+
+// Puts the --names choice into the archiver's options.
+void ApplyNamesOption(const TKelvaneOptions& Options, TAWOptions& Archiver);
 
 // The --help text; Program is the name the program was started by.
 std::string KelvaneUsage(const std::string& Program);

@@ -36,6 +36,11 @@ class TAWOptions {
   void SetFlushBuffers(bool Value) { FFlushBuffers = Value; }
   bool OEMFileNames() const { return FOEMFileNames; }
   void SetOEMFileNames(bool Value) { FOEMFileNames = Value; }
+  // The code page of entry names without the UTF-8 flag, by its Windows number (437, 866, 932,
+  // 1252, ...; 65001 for UTF-8). 0, the default, means the system's OEM code page, or its ANSI
+  // one when OEMFileNames is false; any other value overrides OEMFileNames.
+  uint32_t FileNameCodePage() const { return FFileNameCodePage; }
+  void SetFileNameCodePage(uint32_t Value) { FFileNameCodePage = Value; }
 
  private:
   TAWStorePathMode FStorePath = spRelativePath;
@@ -48,6 +53,7 @@ class TAWOptions {
   int32_t FSearchAttr = DefaultSearchAttr;
   bool FFlushBuffers = true;
   bool FOEMFileNames = true;
+  uint32_t FFileNameCodePage = 0;
 };
 
 // One volume of a possibly multi-volume archive: first, last, a numbered one, or unknown.

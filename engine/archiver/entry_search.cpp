@@ -41,6 +41,12 @@ AWString MaskText(const TInternalSearchRec& H) {
                   std::find(H.CFindMask.begin(), H.CFindMask.end(), u'\0') - H.CFindMask.begin());
 }
 
+// The entry's attributes as searches and listings see them: a folder known only by its
+// trailing "/" has the folder attribute too.
+uint32_t SearchAttributes(const TDirItem& Item) {
+  return Item.IsFolder() ? Item.CentralDir.externalAttr | 0x10u : Item.CentralDir.externalAttr;
+}
+
 void FillResult(const TDirItem& Item, TAWArchiveItem& F) {
   AWString Name = Backslashed(Item.Name);
   if (!Name.empty() && Name.back() == u'\\') Name.pop_back();
@@ -59,7 +65,7 @@ void FillResult(const TDirItem& Item, TAWArchiveItem& F) {
   F.LastModFileDate = D.lastModDate;
   F.LastModFileTime = D.lastModTime;
   F.CRC = static_cast<int32_t>(D.crc32);
-  F.ExternalFileAttributes = D.externalAttr;
+  F.ExternalFileAttributes = SearchAttributes(Item);
   F.Comment = Item.Comment;
 }
 
@@ -124,7 +130,7 @@ bool TAWBaseArchiver::FindNextMatch(TAWArchiveItem& F) {
         if (FolderKey(Name) != MaskFolder) continue;
       }
       if (!EntryMatchesSearch(I, F)) continue;
-      if (!AttributesAllowed(Item.CentralDir.externalAttr, H.FFindAttr)) continue;
+      if (!AttributesAllowed(SearchAttributes(Item), H.FFindAttr)) continue;
       H.ItemNo = I;
       FillResult(Item, F);
       return true;

@@ -18,12 +18,20 @@ bool StartsWithDrive(const AWString& Component) {
   return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
 }
 
-// ".", ".." and the like: Windows strips trailing dots and spaces from a component, so
-// "... " or ". ." could end up naming the folder itself or its parent.
-bool IsDotsOnly(const AWString& Component) {
+// "." and "..": the folder itself and its parent. With Windows' rules also "...", ". ." and the
+// like: Windows strips trailing dots and spaces from a component, so they would end up naming
+// the folder or its parent too. Elsewhere "..." is a name like any other.
+bool IsFolderItself(const AWString& Component, bool WindowsRules) {
+  if (!WindowsRules) return Component == u"." || Component == u"..";
   for (const char16_t C : Component)
     if (C != u'.' && C != u' ') return false;
   return Component.find(u'.') != AWString::npos;
+}
+
+// Besides ":" (a drive in front, a hidden stream of another file elsewhere), the characters
+// Windows refuses in a name: wildcards, redirections, quotes and control characters.
+bool IsReservedOnWindows(char16_t C) {
+  return IsControl(C) || C == u'<' || C == u'>' || C == u'"' || C == u'|' || C == u'?' || C == u'*';
 }
 
 char16_t Upper(char16_t C) { return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C; }
@@ -50,6 +58,8 @@ AWString SafeEntryPath(const AWString& Name, bool WindowsRules) {
     if (IsSeparator(C)) {
       Parts.push_back(std::move(Current));
       Current.clear();
+    } else if (WindowsRules && IsReservedOnWindows(C)) {
+      Current.push_back(u'_');
     } else if (!IsControl(C)) {
       Current.push_back(C);
     }
@@ -72,7 +82,7 @@ AWString SafeEntryPath(const AWString& Name, bool WindowsRules) {
     AWString P = Parts[I];
     // A drive only counts in front; "C:" deeper down is a name of its own.
     while (Leading && StartsWithDrive(P)) P.erase(0, 2);
-    if (P.empty() || IsDotsOnly(P)) continue;
+    if (P.empty() || IsFolderItself(P, WindowsRules)) continue;
     Leading = false;
     if (WindowsRules) {
       for (char16_t& C : P)

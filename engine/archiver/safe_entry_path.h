@@ -18,12 +18,14 @@ bool IsWindowsDeviceName(const AWString& Component);
 
 // The name as a relative path with "\" between its folders. Dropped: a leading drive ("C:",
 // also in "C:name") or UNC prefix ("\\server\share", "\\?\", "\\.\"); leading, repeated and
-// trailing separators; every component made only of dots and spaces ("..", ".", "...").
-// Removed: control characters (U+0000..U+001F, U+007F). Both "/" and "\" separate. The result
-// is empty when nothing of the name is left; a name that ended with a separator (a folder
-// entry) keeps one trailing "\" as long as anything is left.
-// With Windows' rules, a device name gets a "_" in front ("_con.txt") and ":" inside a
-// component becomes "_", so that the entry still lands in a file of its own.
+// trailing separators; every "." and ".." component (with Windows' rules every component made
+// only of dots and spaces, "..." and ". ." too; elsewhere those are names). Elsewhere control
+// characters (U+0000..U+001F, U+007F) are removed. Both "/" and "\" separate. The result is empty when
+// nothing of the name is left; a name that ended with a separator (a folder entry) keeps one
+// trailing "\" as long as anything is left.
+// With Windows' rules, a device name gets a "_" in front ("_con.txt"), and ":", the characters
+// < > " | ? * and control characters inside a component become "_", so that the entry still
+// lands in a file of its own.
 AWString SafeEntryPath(const AWString& Name, bool WindowsRules = WindowsFileNames);
 
 }  // namespace arkwell

@@ -241,6 +241,23 @@ AWString Explain(TStream& Stream, const std::string& Reason) {
   return (Name.empty() ? AWString() : u"\"" + Name + u"\": ") + Utf8ToUtf16(Reason) + u".";
 }
 
+// Replaces the sizes that hold the Zip64 marker with the values of the Zip64 block in Extra,
+// which keeps only the marked ones, uncompressed first.
+void ReadZip64Sizes(const uint8_t* Extra, size_t Length, int64_t& Uncomp, int64_t& Comp) {
+  if (Uncomp != Zip64Marker32 && Comp != Zip64Marker32) return;
+  TByteReader X(Extra, Length);
+  while (X.Remaining() >= 4) {
+    const uint16_t ID = X.U16();
+    const uint16_t Declared = X.U16();  // read before what remains is measured
+    const size_t Size = std::min<size_t>(Declared, X.Remaining());
+    TByteReader Z(X.Bytes(Size), Size);
+    if (ID != Zip64ExtraID) continue;
+    if (Uncomp == Zip64Marker32 && Z.Remaining() >= 8) Uncomp = static_cast<int64_t>(Z.U64());
+    if (Comp == Zip64Marker32 && Z.Remaining() >= 8) Comp = static_cast<int64_t>(Z.U64());
+    return;
+  }
+}
+
 [[noreturn]] void Raise(TStream& Stream, const TLayoutError& E, const TComponent* Component) {
   throw EAWException(E.Native, Component, Explain(Stream, E.Reason));
 }
@@ -345,35 +362,12 @@ void CheckLocalHeaders(TStream& Stream, const TArchiveLayout& Layout, const TCom
     if (H.compMethod != C.compMethod) Fail("gives another method");
     if ((H.genPurposeFlag & gpfEncrypted) != (C.genPurposeFlag & gpfEncrypted)) Fail("disagrees on encryption");
 
-    // The directory's sizes, with the Zip64 values where its fields hold the marker.
+    // The sizes of both headers, with the Zip64 values where their fields hold the marker.
     int64_t CompSize = C.compSize, UncompSize = C.unCompSize;
-    {
-      const uint8_t* Extra = Layout.Directory.data() + Layout.Entries[I].At + CentralDirSize + C.nameLength;
-      TByteReader X(Extra, C.extraLength);
-      while (X.Remaining() >= 4) {
-        const uint16_t ID = X.U16();
-        const uint16_t Length = std::min<uint16_t>(X.U16(), static_cast<uint16_t>(X.Remaining()));
-        TByteReader Z(X.Bytes(Length), Length);
-        if (ID != Zip64ExtraID) continue;
-        if (C.unCompSize == Zip64Marker32 && Z.Remaining() >= 8) UncompSize = static_cast<int64_t>(Z.U64());
-        if (C.compSize == Zip64Marker32 && Z.Remaining() >= 8) CompSize = static_cast<int64_t>(Z.U64());
-        break;
-      }
-    }
-    // The local values: a Zip64 block carries both sizes when either field holds the marker.
+    ReadZip64Sizes(Layout.Directory.data() + Layout.Entries[I].At + CentralDirSize + C.nameLength, C.extraLength,
+                   UncompSize, CompSize);
     int64_t LocalComp = H.compSize, LocalUncomp = H.unCompSize;
-    if (H.compSize == Zip64Marker32 || H.unCompSize == Zip64Marker32) {
-      TByteReader X(B.data() + H.nameLength, H.extraLength);
-      while (X.Remaining() >= 4) {
-        const uint16_t ID = X.U16();
-        const uint16_t Length = std::min<uint16_t>(X.U16(), static_cast<uint16_t>(X.Remaining()));
-        TByteReader Z(X.Bytes(Length), Length);
-        if (ID != Zip64ExtraID) continue;
-        if (H.unCompSize == Zip64Marker32 && Z.Remaining() >= 8) LocalUncomp = static_cast<int64_t>(Z.U64());
-        if (H.compSize == Zip64Marker32 && Z.Remaining() >= 8) LocalComp = static_cast<int64_t>(Z.U64());
-        break;
-      }
-    }
+    ReadZip64Sizes(B.data() + H.nameLength, H.extraLength, LocalUncomp, LocalComp);
     // With a data descriptor the writer may leave these zero here: the values follow the data.
     const bool Deferred = (H.genPurposeFlag & gpfDataDescriptor) != 0;
     auto Same = [Deferred](int64_t Local, int64_t Central) { return Local == Central || (Deferred && Local == 0); };

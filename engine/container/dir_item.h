@@ -67,7 +67,9 @@ struct TDirItem {
   int64_t CompressedSize() const;
   int64_t UncompressedSize() const;
   int64_t LocalHeaderOffset() const;
-  bool IsFolder() const { return (CentralDir.externalAttr & 0x10) != 0; }
+  // The DOS folder attribute, or a name ending in "/": Java's ZipOutputStream and others store
+  // folders with no attributes at all.
+  bool IsFolder() const { return (CentralDir.externalAttr & 0x10) != 0 || (!Name.empty() && Name.back() == u'/'); }
 
   // Releases the extra block data.
   void FreeExtraFields();

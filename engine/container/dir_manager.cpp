@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/archiver/aw_exception.h"
+#include "engine/container/entry_names.h"
 #include "platform/codepage.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
@@ -14,61 +15,6 @@ namespace arkwell {
 namespace {
 
 constexpr int64_t CentralDirEndWindow = 65600;
-
-// True when every byte is printable ASCII: such names read the same in every code page, so
-// the code-page conversions can be skipped.
-bool IsPlainAscii(std::string_view Bytes) {
-  for (unsigned char C : Bytes)
-    if (C < 0x20 || C > 0x7E) return false;
-  return true;
-}
-
-bool IsContinuation(unsigned char C) { return C >= 0x80 && C <= 0xBF; }
-
-// The UTF-8 shape test for names read from archives: at least one high byte, and every
-// sequence complete and well-formed by its lead byte.
-bool LooksLikeUtf8(std::string_view Bytes) {
-  bool High = false;
-  size_t i = 0, n = Bytes.size();
-  auto At = [&](size_t k) { return static_cast<unsigned char>(Bytes[k]); };
-  while (i < n) {
-    unsigned char C = At(i);
-    if (C < 0x80) {
-      ++i;
-      continue;
-    }
-    High = true;
-    size_t Len;
-    unsigned char Lo = 0x80, Hi = 0xBF;
-    if (C >= 0xC2 && C <= 0xDF) {
-      Len = 2;
-    } else if (C == 0xE0) {
-      Len = 3, Lo = 0xA0;
-    } else if (C >= 0xE1 && C <= 0xEF) {
-      Len = 3;
-    } else if (C == 0xF0) {
-      Len = 4, Lo = 0x90;
-    } else if (C >= 0xF1 && C <= 0xF3) {
-      Len = 4;
-    } else if (C == 0xF4) {
-      Len = 4, Hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < Len) return false;
-    if (At(i + 1) < Lo || At(i + 1) > Hi) return false;
-    for (size_t k = 2; k < Len; ++k)
-      if (!IsContinuation(At(i + k))) return false;
-    i += Len;
-  }
-  return High;
-}
-
-AWString WidenAscii(std::string_view Bytes) {
-  AWString S(Bytes.size(), u'\0');
-  for (size_t i = 0; i < Bytes.size(); ++i) S[i] = static_cast<unsigned char>(Bytes[i]);
-  return S;
-}
 
 }  // namespace
 
@@ -85,6 +31,13 @@ TAWDirManager::TAWDirManager(TStream* Stream, bool bCreate, TAWDirManagerHost* A
 bool TAWDirManager::OpenCorrupted() const { return FArc == nullptr || FArc->OpenCorruptedArchives(); }
 TAWSpanningMode TAWDirManager::Spanning() const { return FArc == nullptr ? smNone : FArc->SpanningMode(); }
 bool TAWDirManager::OEMNames() const { return FArc == nullptr || FArc->OEMFileNames(); }
+
+unsigned TAWDirManager::NameCodePage() const {
+  const unsigned Chosen = FArc == nullptr ? 0 : FArc->FileNameCodePage();
+  if (Chosen != 0) return Chosen;
+  return OEMNames() ? OemCodePage() : AnsiCodePage();
+}
+
 int32_t TAWDirManager::VolumeNumber() const { return FArc == nullptr ? -1 : FArc->CurrentVolumeNumber(); }
 const TComponent* TAWDirManager::Component() const { return FArc == nullptr ? nullptr : FArc->Component(); }
 
@@ -153,7 +106,6 @@ bool TAWDirManager::FindCentralDirEnd(TAWZipCentralDirEnd& Record, int64_t& Posi
   Position = -1;
   ArchiveComment.clear();
   Record = TAWZipCentralDirEnd{};
-  FCentralDirEndFound = false;
   const int64_t Size = FCompressedStream->Size();
   const int64_t Window = std::min(Size, CentralDirEndWindow);
   if (Window < 4) return false;
@@ -169,7 +121,6 @@ bool TAWDirManager::FindCentralDirEnd(TAWZipCentralDirEnd& Record, int64_t& Posi
     TByteReader Reader(B, CentralDirEndSize);
     Record = ReadCentralDirEnd(Reader);
     Position = Candidate;
-    FCentralDirEndFound = true;
     if (Record.commentLength > 0) {
       ArchiveComment.resize(Record.commentLength);
       ReadAt(Candidate + CentralDirEndSize, ArchiveComment.data(), Record.commentLength);
@@ -179,20 +130,22 @@ bool TAWDirManager::FindCentralDirEnd(TAWZipCentralDirEnd& Record, int64_t& Posi
   return false;
 }
 
-AWString TAWDirManager::DecodeEntryName(std::string_view Bytes, uint16_t Flags) const {
-  if (IsPlainAscii(Bytes)) return WidenAscii(Bytes);
-  std::string Converted(Bytes);
-  if (FCentralDirEndFound && OEMNames() && (Flags & gpfUtf8) == 0) OemToAnsiInPlace(Converted);
-  if (LooksLikeUtf8(Converted)) return Utf8ToUtf16(Converted);
-  return AnsiToUtf16(Converted);
+AWString TAWDirManager::DecodeEntryName(std::string_view Bytes, uint16_t Flags, const uint8_t* Extra,
+                                        size_t ExtraLength) const {
+  return DecodeNameBytes(Bytes, Flags, Extra, ExtraLength, NameCodePage());
 }
 
-std::string TAWDirManager::EncodeEntryName(const AWString& Name, bool& Utf8) const {
+std::string TAWDirManager::EncodeEntryName(const AWString& Name, uint16_t Flags, bool& Utf8) const {
   Utf8 = false;
   bool Ascii = std::all_of(Name.begin(), Name.end(), [](char16_t C) { return C >= 0x20 && C <= 0x7E; });
   if (Ascii) return std::string(Name.begin(), Name.end());
-  std::string Ansi = Utf16ToAnsi(Name);
-  if (AnsiToUtf16(Ansi) == Name) return Ansi;
+  const unsigned CodePage = NameCodePage();
+  // The code page's bytes only when reading them back by the same rule gives the name again;
+  // a flagged name stays UTF-8, as its flag says.
+  if ((Flags & gpfUtf8) == 0 && CodePage != Utf8CodePage) {
+    std::string Bytes = Utf16ToCodePage(CodePage, Name);
+    if (DecodeNameBytes(Bytes, 0, nullptr, 0, CodePage) == Name) return Bytes;
+  }
   Utf8 = true;
   return Utf16ToUtf8(Name);
 }

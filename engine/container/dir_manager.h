@@ -60,12 +60,16 @@ class TAWDirManager {
   // Position and ArchiveComment. False (Record zero-filled, Position -1) when none passes.
   bool FindCentralDirEnd(TAWZipCentralDirEnd& Record, int64_t& Position);
 
-  // Name bytes to text: OEM conversion (unless UTF-8 flagged), then UTF-8 when the bytes
-  // are well-formed UTF-8 with a high byte, else the ANSI code page.
-  AWString DecodeEntryName(std::string_view Bytes, uint16_t Flags) const;
-  // Text to name bytes: the ANSI bytes when they convert back exactly, else UTF-8 (Utf8
-  // set).
-  std::string EncodeEntryName(const AWString& Name, bool& Utf8) const;
+  // Name bytes to text by the rule of entry_names.h, in the names' code page (NameCodePage).
+  // Extra is the header's extra field (for the Unicode Path block); null when there is none.
+  AWString DecodeEntryName(std::string_view Bytes, uint16_t Flags, const uint8_t* Extra = nullptr,
+                           size_t ExtraLength = 0) const;
+  // Text to name bytes: the names' code page when its bytes read back as the same name, else
+  // UTF-8 (Utf8 set); a name whose Flags already say UTF-8 stays UTF-8.
+  std::string EncodeEntryName(const AWString& Name, uint16_t Flags, bool& Utf8) const;
+  // The code page of names without the UTF-8 flag: the host's FileNameCodePage, else its OEM
+  // or ANSI code page as OEMFileNames says.
+  unsigned NameCodePage() const;
 
   TStream* Stream() const { return FCompressedStream; }
   bool Zip64() const { return FZip64; }
@@ -114,7 +118,7 @@ class TAWDirManager {
   std::optional<int64_t> FindNextLocalHeader(TSignatureScanner& Scanner, int64_t From);
   std::optional<int64_t> FindDataDescriptor(TSignatureScanner& Scanner, int64_t From);
   bool LocalHeaderMatches(int64_t Q, const TDirItem& Ref);
-  void RebuildDirectory(bool AfterDamage);
+  void RebuildDirectory();
   int64_t FindOldDirectoryStart(int64_t EndPosition);
   void AppendExtraField(std::vector<uint8_t>& Out, const TDirItem& Item) const;
 
@@ -123,7 +127,6 @@ class TAWDirManager {
   bool FIsCustomStream;
   TAWDirManagerHost* FArc;
   bool FZip64 = false;
-  bool FCentralDirEndFound = false;  // the last FindCentralDirEnd found a record
   AWString FCutEntry;  // a rebuilt directory's last entry, when the file ends inside it
 };
 

@@ -22,8 +22,12 @@ class TAWDirManagerHost {
   // Anything but smNone makes loading and saving refuse the archive (multi-volume archives
   // are not supported). Default smNone.
   virtual TAWSpanningMode SpanningMode() const = 0;
-  // Options.OEMFileNames: names without the UTF-8 flag are OEM bytes. Default true.
+  // Options.OEMFileNames: names without the UTF-8 flag are OEM bytes (false: ANSI bytes).
+  // Default true.
   virtual bool OEMFileNames() const = 0;
+  // Options.FileNameCodePage: the code page of names without the UTF-8 flag by its Windows
+  // number (65001: UTF-8), overriding OEMFileNames; 0 leaves it to OEMFileNames. Default 0.
+  virtual unsigned FileNameCodePage() const { return 0; }
   // The stub file (the Kelvane property) that a newly created archive starts with; empty
   // for none.
   virtual AWString StubFileName() const = 0;

@@ -10,7 +10,6 @@
 #include "engine/container/archive_layout.h"
 #include "engine/container/dir_manager.h"
 #include "engine/container/unicode_extended_info.h"
-#include "platform/codepage.h"
 #include "platform/text.h"
 
 namespace arkwell {
@@ -120,7 +119,7 @@ void TAWDirManager::LoadLenient() {
   int64_t Pos = -1;
   TAWZipCentralDirEnd Found;
   if (!FindCentralDirEnd(Found, Pos)) {
-    RebuildDirectory(false);
+    RebuildDirectory();
     return;
   }
   CentralDirEnd = Found;
@@ -137,7 +136,7 @@ void TAWDirManager::LoadLenient() {
   if (FZip64) LocateZip64End(Pos);
 
   if (!FZip64 && CentralDirEnd.entriesCentralDir == 0xFFFF) {
-    RebuildDirectory(true);
+    RebuildDirectory();
     return;
   }
 
@@ -166,7 +165,7 @@ void TAWDirManager::LoadLenient() {
     ReadCentralDirectory(Start, Count);
   } catch (const Exception&) {
     if (!OpenCorrupted()) throw;
-    RebuildDirectory(true);
+    RebuildDirectory();
     return;
   }
 
@@ -196,7 +195,6 @@ bool TAWDirManager::LoadExactDirectory(std::string& Why) {
     TArchiveLayout& L = *R.Layout;
     if (!L.CountDisagreement.empty()) Damage = Utf8ToUtf16(L.CountDisagreement);
     CentralDirEnd = L.End;
-    FCentralDirEndFound = true;
     const int64_t CommentAt = L.EndAt + CentralDirEndSize;
     ArchiveComment.resize(static_cast<size_t>(std::min<int64_t>(L.End.commentLength, L.StreamSize - CommentAt)));
     ReadAt(CommentAt, ArchiveComment.data(), static_cast<int64_t>(ArchiveComment.size()));
@@ -334,13 +332,17 @@ void TAWDirManager::ReadCentralDirectory(int64_t Start, uint32_t Count) {
     Item.CompressionMethod = Item.CentralDir.compMethod;
     Item.AWEncryptionAlgorithm = caPkzipClassic;
     const TAWZipCentralDir& D = Item.CentralDir;
+    // The name and the extra field in one piece: the Unicode Path block in the extra field may
+    // decide the name.
+    const uint16_t ExtraLength = D.extraLength;
+    const uint8_t* NameAndExtra = Reader.Take(static_cast<size_t>(D.nameLength) + ExtraLength);
+    const uint8_t* Extra = NameAndExtra + D.nameLength;
     AWString Name;
     if (D.nameLength > 0)
-      Name = DecodeEntryName(std::string_view(reinterpret_cast<const char*>(Reader.Take(D.nameLength)), D.nameLength),
-                             D.genPurposeFlag);
+      Name = DecodeEntryName(std::string_view(reinterpret_cast<const char*>(NameAndExtra), D.nameLength),
+                             D.genPurposeFlag, Extra, ExtraLength);
     CDir.SetItemName(Index, std::move(Name));
-    const uint16_t ExtraLength = D.extraLength;
-    ParseExtraFields(Index, Reader.Take(ExtraLength), ExtraLength);
+    ParseExtraFields(Index, Extra, ExtraLength);
     TDirItem& Same = *CDir.GetItemPtr(Index);
     if (Same.CentralDir.commentLength > 0)
       Same.Comment.assign(reinterpret_cast<const char*>(Reader.Take(Same.CentralDir.commentLength)),
@@ -438,7 +440,9 @@ bool TAWDirManager::LocalHeaderMatches(int64_t Q, const TDirItem& Ref) {
     TByteReader X(Extra.data(), Extra.size());
     while (X.Remaining() >= 4) {
       const uint16_t ID = X.U16();
-      const uint16_t Length = std::min<uint16_t>(X.U16(), static_cast<uint16_t>(X.Remaining()));
+      // The length is read before what remains is measured.
+      const uint16_t Declared = X.U16();
+      const uint16_t Length = std::min<uint16_t>(Declared, static_cast<uint16_t>(X.Remaining()));
       TByteReader Block(X.Bytes(Length), Length);
       if (ID != Zip64ExtraID) continue;
       if (H.unCompSize == Zip64Marker32 && Block.Remaining() >= 8) LocalUncomp = static_cast<int64_t>(Block.U64());
@@ -491,7 +495,7 @@ bool TAWDirManager::NeedsStubOffset() {
   return false;
 }
 
-void TAWDirManager::RebuildDirectory(bool AfterDamage) {
+void TAWDirManager::RebuildDirectory() {
   CDir.Clear();
   if (Spanning() != smNone) throw EAWException(44, nullptr);
   Recovered = true;
@@ -539,27 +543,21 @@ void TAWDirManager::RebuildDirectory(bool AfterDamage) {
         NameBytes.resize(H.nameLength);
         ReadAt(NameAt, NameBytes.data(), H.nameLength);
       }
-      // Decoded as the directory's names are: the UTF-8 flag holds here too.
-      AWString Name;
-      if (!NameBytes.empty()) {
-        if (AfterDamage || (H.genPurposeFlag & gpfUtf8) != 0)
-          Name = DecodeEntryName(NameBytes, H.genPurposeFlag);
-        else
-          Name = AnsiToUtf16(NameBytes);
-      }
-      // Only a name ending in "/" makes a zero-length entry a folder: an empty file stays a
-      // file.
-      const bool Folder = H.unCompSize == 0 && (H.genPurposeFlag & gpfDataDescriptor) == 0 && !Name.empty() &&
-                          Name.back() == u'/';
-      D.externalAttr = Folder ? 0x10 : 0x20;
-      CDir.SetItemName(Index, Name);
-
       const int64_t ExtraAt = NameAt + H.nameLength;
       std::vector<uint8_t> Extra;
       if (H.extraLength > 0 && H.extraLength <= Size - ExtraAt) {
         Extra.resize(H.extraLength);
         ReadAt(ExtraAt, Extra.data(), H.extraLength);
       }
+      // Decoded as the directory's names are, with the local header's flags and extra field.
+      AWString Name;
+      if (!NameBytes.empty()) Name = DecodeEntryName(NameBytes, H.genPurposeFlag, Extra.data(), Extra.size());
+      // Only a name ending in "/" makes a zero-length entry a folder: an empty file stays a
+      // file.
+      const bool Folder = H.unCompSize == 0 && (H.genPurposeFlag & gpfDataDescriptor) == 0 && !Name.empty() &&
+                          Name.back() == u'/';
+      D.externalAttr = Folder ? 0x10 : 0x20;
+      CDir.SetItemName(Index, Name);
       ParseExtraFields(Index, Extra.data(), static_cast<uint16_t>(Extra.size()));
 
       bool Described = false;

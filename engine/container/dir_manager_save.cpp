@@ -4,7 +4,6 @@
 
 #include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_manager.h"
-#include "platform/codepage.h"
 
 namespace arkwell {
 
@@ -118,7 +117,6 @@ void TAWDirManager::SaveDir(bool RecreateCDirEnd, TStream* Stream) {
   // The whole directory is encoded before the stream is cut, so that an entry that cannot be
   // written leaves the old directory in place.
   std::vector<uint8_t> Dir;
-  const bool Oem = OEMNames();
   const int32_t Count = CDir.Count();
   for (int32_t i = 0; i < Count; ++i) {
     TDirItem& Item = *CDir.GetItemPtr(i);
@@ -130,10 +128,9 @@ void TAWDirManager::SaveDir(bool RecreateCDirEnd, TStream* Stream) {
     if (Item.Comment.size() > 0xFFFF) FieldTooLong(u"An entry comment");
 
     bool Utf8 = false;
-    std::string NameBytes = EncodeEntryName(Item.Name, Utf8);
+    std::string NameBytes = EncodeEntryName(Item.Name, D.genPurposeFlag, Utf8);
     if (NameBytes.size() > 0xFFFF) FieldTooLong(u"An entry name");
     if (Utf8) D.genPurposeFlag |= gpfUtf8;
-    if (Oem && (D.genPurposeFlag & gpfUtf8) == 0) AnsiToOemInPlace(NameBytes);
 
     D.extraLength = static_cast<uint16_t>(ExtraLength);
     D.nameLength = static_cast<uint16_t>(NameBytes.size());

@@ -22,6 +22,7 @@ constexpr uint32_t Zip64Marker32 = 0xFFFFFFFF;
 
 constexpr uint16_t Zip64ExtraID = 0x0001;
 constexpr uint16_t UnicodeNameExtraID = 0x554E;
+constexpr uint16_t UnicodePathExtraID = 0x7075;  // Info-ZIP's UTF-8 name of the entry
 constexpr uint16_t AESExtraID = 0x9901;
 
 // General purpose flag bits the engine looks at.

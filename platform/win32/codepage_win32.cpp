@@ -1,4 +1,5 @@
-// The system code pages on Windows: the system's own conversions (CP_ACP and CP_OEMCP).
+// The system code pages on Windows: the system's own conversions (CP_ACP and CP_OEMCP), and
+// any other installed page by its number.
 #include <windows.h>
 
 #include <climits>
@@ -63,6 +64,22 @@ std::string Utf16ToAnsi(std::u16string_view Text) { return FromUtf16(CP_ACP, Tex
 AWString OemToUtf16(std::string_view Oem) { return ToUtf16(CP_OEMCP, Oem); }
 
 std::string Utf16ToOem(std::u16string_view Text) { return FromUtf16(CP_OEMCP, Text); }
+
+// UTF-8, or an installed page of one- or two-byte characters: the pages names are written in
+// (UTF-16 and the stateful pages cannot hold a name's bytes).
+bool CodePageAvailable(unsigned CodePage) {
+  if (CodePage == CP_UTF8) return true;
+  CPINFO Info;
+  return IsValidCodePage(CodePage) != 0 && GetCPInfo(CodePage, &Info) != 0 && Info.MaxCharSize <= 2;
+}
+
+AWString CodePageToUtf16(unsigned CodePage, std::string_view Bytes) {
+  return ToUtf16(CodePageAvailable(CodePage) ? CodePage : CP_OEMCP, Bytes);
+}
+
+std::string Utf16ToCodePage(unsigned CodePage, std::u16string_view Text) {
+  return FromUtf16(CodePageAvailable(CodePage) ? CodePage : CP_OEMCP, Text);
+}
 
 unsigned AnsiCodePage() { return GetACP(); }
 

@@ -360,7 +360,8 @@ TEST(ParseExtraFields, BlockDataIsKept) {
   EXPECT_EQ(It.ExtraFields[1].dataSize, 2);  // lowered to what the field holds
 }
 
-// Name bytes: OEM bytes unless the UTF-8 flag is set; UTF-8 is recognised by content.
+// Name bytes: UTF-8 when flagged or when they are UTF-8, else the OEM (or ANSI) page straight to
+// text. (The table across producers and code pages is in entry_names_test.cpp.)
 TEST(DecodeEntryName, Cases) {
   ASSERT_TRUE(SetSystemCodePages(1252, 437) || AnsiCodePage() == 1252);
   if (AnsiCodePage() != 1252 || OemCodePage() != 437) GTEST_SKIP() << "needs ANSI 1252 / OEM 437";
@@ -377,9 +378,11 @@ TEST(DecodeEntryName, Cases) {
       {"OEM names off: ANSI", "\xfc" "ber", 0, false, u"\u00fcber"},
       {"UTF-8 flag: no OEM conversion", "\xc3\xbc" "ber", gpfUtf8, true, u"\u00fcber"},
       {"UTF-8 without the flag, OEM off", "\xc3\xbc" "ber", 0, false, u"\u00fcber"},
-      {"UTF-8 without the flag is OEM-converted first (box drawing best-fits to +)", "\xc3\xbc" "ber", 0, true, u"++ber"},
-      {"invalid UTF-8 falls back to ANSI", "\xc3(", gpfUtf8, true, u"\u00c3("},
-      {"cut-off UTF-8 sequence", "a\xe2\x82", gpfUtf8, true, u"a\u00e2\u201a"},
+      {"UTF-8 without the flag, OEM on", "\xc3\xbc" "ber", 0, true, u"\u00fcber"},
+      {"OEM box drawing is not sent through ANSI", "\xb0\xb1\xb2", 0, true, u"\u2591\u2592\u2593"},
+      {"flagged but not UTF-8: the OEM page", "\xc3(", gpfUtf8, true, u"\u251c("},
+      {"flagged but not UTF-8, OEM off: the ANSI page", "\xc3(", gpfUtf8, false, u"\u00c3("},
+      {"cut-off UTF-8 sequence", "a\xe2\x82", gpfUtf8, true, u"a\u0393\u00e9"},
   };
   for (const Case& C : Cases) {
     TCraftZip Z;
@@ -411,7 +414,8 @@ TEST(RebuildDirectory, FromLocalHeaders) {
   EXPECT_EQ(D.CentralDirOffset, static_cast<int64_t>(Bytes.size()));
 }
 
-TEST(RebuildDirectory, NamesAreOemConvertedOnlyAfterADamagedDirectory) {
+// With or without an end record, a rebuilt directory reads names by the same rule.
+TEST(RebuildDirectory, NamesFollowTheRuleOfTheDirectory) {
   if (!SetSystemCodePages(1252, 437) && (AnsiCodePage() != 1252 || OemCodePage() != 437))
     GTEST_SKIP() << "needs ANSI 1252 / OEM 437";
   TCraftZip Z;
@@ -419,7 +423,7 @@ TEST(RebuildDirectory, NamesAreOemConvertedOnlyAfterADamagedDirectory) {
   std::string Whole = Z.Build();
   std::string NoDir = Whole.substr(0, Whole.find(std::string("PK\1\2", 4)));
   auto Plain = Load(NoDir);
-  EXPECT_EQ(Plain->Dir->CDir.GetItem(0).Name, u"\u0081");
+  EXPECT_EQ(Plain->Dir->CDir.GetItem(0).Name, u"\u00fc");
   std::string Damaged = Whole;
   Damaged[Damaged.size() - 22 + 8] = 2;  // two entries claimed
   Damaged[Damaged.size() - 22 + 10] = 2;

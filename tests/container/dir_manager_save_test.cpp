@@ -230,8 +230,8 @@ TEST(SaveDir, ExtraFieldRegeneration) {
   }
 }
 
-// Names: ANSI when they round-trip (OEM bytes when OEM names are on), otherwise UTF-8 with
-// flag bit 11; a name already flagged UTF-8 keeps the flag and its ANSI bytes unconverted.
+// Names: the names' code page (OEM, or ANSI with OEM names off) when its bytes read back as the
+// same name, otherwise UTF-8 with flag bit 11; a name already flagged UTF-8 is written as UTF-8.
 TEST(EncodeEntryName, WrittenBytesAndFlag) {
   if (!SetSystemCodePages(1252, 437) && (AnsiCodePage() != 1252 || OemCodePage() != 437))
     GTEST_SKIP() << "needs ANSI 1252 / OEM 437";
@@ -249,7 +249,9 @@ TEST(EncodeEntryName, WrittenBytesAndFlag) {
       {"ANSI name with OEM names on", u"\u00fcber", 0, true, "\x81" "ber", false},
       {"ANSI name with OEM names off", u"\u00fcber", 0, false, "\xfc" "ber", false},
       {"outside ANSI: UTF-8", u"\u0416.txt", 0, true, "\xd0\x96.txt", true},
-      {"already flagged: ANSI bytes, not converted", u"\u00fcber", gpfUtf8, true, "\xfc" "ber", true},
+      {"OEM box drawing stays in the OEM page", u"\u2591\u00c7", 0, true, "\xb0\x80", false},
+      {"OEM bytes that would read as UTF-8: UTF-8", u"\u251c\u00ba", 0, true, "\xe2\x94\x9c\xc2\xba", true},
+      {"already flagged: UTF-8", u"\u00fcber", gpfUtf8, true, "\xc3\xbc" "ber", true},
       {"long UTF-8 names are kept whole", u"\u0416" + AWString(Long.begin(), Long.end()), 0, true,
        "\xd0\x96" + Long, true},
   };

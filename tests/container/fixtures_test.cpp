@@ -13,10 +13,10 @@ namespace arkwell {
 namespace {
 
 // Where our name differs from Python's on purpose. infozip-utf8.zip stores UTF-8 bytes without
-// the UTF-8 flag: Python shows them as code page 437 box drawing; we convert OEM to ANSI
-// first, as Windows does, and the ANSI page has no box drawing, so they best-fit to "+".
+// the UTF-8 flag: Python shows them as code page 437 box drawing; we read bytes that are valid
+// UTF-8 as UTF-8, as Info-ZIP's unzip and 7-Zip do.
 const char* NameWeGive(const std::string& Archive, const std::string& PythonName) {
-  if (Archive.ends_with("infozip-utf8.zip") && PythonName.starts_with("Gr")) return "Gr+++\xC6\x92" "e.txt";
+  if (Archive.ends_with("infozip-utf8.zip") && PythonName.starts_with("Gr")) return "Gr\xC3\xBC\xC3\x9F" "e.txt";
   return nullptr;
 }
 
@@ -57,15 +57,24 @@ TEST(Fixtures, LoadAsPeersListThem) {
   }
 }
 
-// With OEM names off, the same unflagged UTF-8 bytes are recognised as UTF-8.
-TEST(Fixtures, UnflaggedUtf8NameWithOemNamesOff) {
-  TFileStream File(Utf8ToUtf16(std::string(ARKWELL_TEST_DATA) + "/infozip-utf8.zip"), fmOpenRead | fmShareDenyWrite);
-  test::TTestDirHost Host;
-  Host.OEMNames = false;
-  TAWDirManager D(&File, false, &Host);
-  D.LoadDir();
-  ASSERT_EQ(D.CDir.Count(), 1);
-  EXPECT_EQ(D.CDir.GetItem(0).Name, u"Gr\u00fc\u00dfe.txt");
+// The unflagged UTF-8 bytes are UTF-8 whichever page the names are said to be in.
+TEST(Fixtures, UnflaggedUtf8NameWhateverTheCodePage) {
+  struct TCase {
+    const char* What;
+    bool Oem;
+    unsigned CodePage;
+  };
+  const TCase Cases[] = {{"OEM", true, 0}, {"ANSI", false, 0}, {"866", true, 866}, {"932", true, 932}};
+  for (const TCase& C : Cases) {
+    TFileStream File(Utf8ToUtf16(std::string(ARKWELL_TEST_DATA) + "/infozip-utf8.zip"), fmOpenRead | fmShareDenyWrite);
+    test::TTestDirHost Host;
+    Host.OEMNames = C.Oem;
+    Host.NamesCodePage = C.CodePage;
+    TAWDirManager D(&File, false, &Host);
+    D.LoadDir();
+    ASSERT_EQ(D.CDir.Count(), 1) << C.What;
+    EXPECT_EQ(D.CDir.GetItem(0).Name, u"Gr\u00fc\u00dfe.txt") << C.What;
+  }
 }
 
 }  // namespace

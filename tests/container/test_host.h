@@ -10,6 +10,7 @@ class TTestDirHost : public TAWDirManagerHost {
   bool OpenCorruptedArchives() const override { return OpenCorrupted; }
   TAWSpanningMode SpanningMode() const override { return Spanning; }
   bool OEMFileNames() const override { return OEMNames; }
+  unsigned FileNameCodePage() const override { return NamesCodePage; }
   AWString StubFileName() const override { return StubFile; }
   int32_t CurrentVolumeNumber() const override { return Volume; }
   void MarkFirstVolume() override { FirstVolumeMarked = true; }
@@ -19,6 +20,7 @@ class TTestDirHost : public TAWDirManagerHost {
   bool OpenCorrupted = true;
   TAWSpanningMode Spanning = smNone;
   bool OEMNames = true;
+  unsigned NamesCodePage = 0;
   AWString StubFile;
   int32_t Volume = -1;
   bool FirstVolumeMarked = false;

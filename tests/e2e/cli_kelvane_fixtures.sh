@@ -51,21 +51,33 @@ def run(args, env=None):
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 def tree(root):
-    """Relative path -> sha256 for files, None for folders."""
+    """Relative path -> sha256 for files, None for folders; names that are not UTF-8 on the
+    disk (7-Zip writes unflagged names' bytes as they are) read as seven_name does."""
+    def rel(p):
+        return seven_name(os.fsencode(os.path.relpath(p, root)))
     out = {}
     for dirpath, dirs, files in os.walk(root):
         for d in dirs:
-            out[os.path.relpath(os.path.join(dirpath, d), root)] = None
+            out[rel(os.path.join(dirpath, d))] = None
         for f in files:
             p = os.path.join(dirpath, f)
-            out[os.path.relpath(p, root)] = hashlib.sha256(open(p, "rb").read()).hexdigest()
+            out[rel(p)] = hashlib.sha256(open(p, "rb").read()).hexdigest()
     return out
+
+def seven_name(raw):
+    """A name as 7-Zip on Linux gives it (bytes): UTF-8, or the raw bytes of a name that is
+    neither flagged nor UTF-8, which the engine reads in its default OEM page, 437."""
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("cp437")
+
 
 def seven_listing(archive, pw):
     """Entries as 7-Zip lists them: path -> (size, is_folder, method)."""
-    rc, out, _ = run(["7zz", "l", "-slt", "-p" + pw, archive])
+    p = subprocess.run(["7zz", "l", "-slt", "-p" + pw, archive], capture_output=True, timeout=60)
     entries, cur = {}, {}
-    for line in out.splitlines() + [""]:
+    for line in [seven_name(b) for b in p.stdout.splitlines()] + [""]:
         if not line.strip():
             if "Path" in cur and "Size" in cur:
                 entries[cur["Path"]] = (int(cur["Size"] or 0), cur.get("Folder") == "+",
@@ -146,25 +158,18 @@ for fx in fixtures():
             continue
         ours = {p: d for p, d in (tree(got) if os.path.isdir(got) else {}).items() if d}
         theirs = {p: d for p, d in (tree(ref) if os.path.isdir(ref) else {}).items() if d}
-        # Names outside ASCII follow the engine's code page rules, not 7-Zip's guesses: those
-        # files are matched by content, and their names against the engine's decoding.
-        other7 = sorted(d for p, d in theirs.items() if not ascii_only(p))
+        # Non-ASCII names too: flagged and unflagged UTF-8 read alike, and 7-Zip's raw bytes of
+        # other unflagged names in the OEM page 437, as the engine reads them by default.
         for path, digest in sorted(ours.items()):
-            if ascii_only(path):
-                if path in theirs:
-                    if theirs[path] != digest:
-                        failures.append(f"{name}: {path}: bytes differ from 7-Zip's")
-                elif damaged:
-                    notes.append(f"{name}: {path}: extracted here, not by 7-Zip")
-                else:
-                    failures.append(f"{name}: {path}: extracted here, not by 7-Zip")
+            if path in theirs:
+                if theirs[path] != digest:
+                    failures.append(f"{name}: {path}: bytes differ from 7-Zip's")
+            elif damaged:
+                notes.append(f"{name}: {path}: extracted here, not by 7-Zip")
             else:
-                if digest in other7:
-                    other7.remove(digest)
-                else:
-                    failures.append(f"{name}: {path}: content not among 7-Zip's files")
+                failures.append(f"{name}: {path}: extracted here, not by 7-Zip")
         for path, digest in sorted(theirs.items()):
-            if ascii_only(path) and path not in ours and path not in must_fail:
+            if path not in ours and path not in must_fail:
                 (notes if damaged else failures).append(
                     f"{name}: {path}: extracted by 7-Zip, missing here ({err.strip()[:200]})")
         if must_fail and rc == 0 and not damaged:
@@ -180,12 +185,11 @@ for fx in fixtures():
             m = re.match(r"^\s*(\d+)  \S+ \S+  (.*)$", line)
             if m and not m.group(2).endswith("/") and not listing.get(m.group(2), (0, False))[1]:
                 listed[m.group(2)] = int(m.group(1))
-        # Names outside ASCII: the engine decodes unflagged names through the OEM and ANSI
-        # code pages with their best-fit characters; only their sizes are compared.
-        def split(d):
-            return ({n: v for n, v in d.items() if ascii_only(n)},
-                    sorted(v for n, v in d.items() if not ascii_only(n)))
-        if rc_l != 0 or split(listed) != split(expected):
+        # Names outside ASCII are 7-Zip's: Python's zipfile reads every unflagged name as code
+        # page 437, UTF-8 included, and knows no Unicode Path field.
+        expected = {n: v for n, v in expected.items() if ascii_only(n)}
+        expected.update({p: s for p, (s, _) in files7.items() if not ascii_only(p)})
+        if rc_l != 0 or listed != expected:
             diff = sorted(set(listed.items()) ^ set(expected.items()))
             failures.append(f"{name}: --list (exit {rc_l}) differs: {[(n[:60], s) for n, s in diff[:4]]}")
 

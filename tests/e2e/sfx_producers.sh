@@ -6,7 +6,7 @@
 # - sfx_offsets_only.py: the result is the stub followed by the original, changed only in its
 #   offset fields, each moved by the stub's length;
 # - the file extracts itself into the tree 7-Zip extracts from the original;
-# - with the Windows stub (WIN32_BIN_DIR/kelvane.exe, under Wine) for three of them.
+# - with the Windows stub (WIN32_BIN_DIR/kelvane.exe, under Wine) for five of them.
 # Then a failure table: inputs vostrel must refuse with exit 1, a message on stderr, and the
 # target left as it was.
 # One line per fixture and check: "ok", "FAIL" with the reason, "note", "skip".
@@ -182,7 +182,7 @@ produce("infozip_stream", f"zip -q -r - . | cat > '{fx('infozip_stream')}'",
 produce("infozip_stdin", f"cat plain.txt rand.bin | zip -q - - | cat > '{fx('infozip_stdin')}'",
         fx("infozip_stdin"), shell=True)
 # 5: under a UTF-8 locale Debian's Info-ZIP 3.0 stores the UTF-8 names without the flag.
-produce("infozip_utf8", ["zip", "-q", "-r", fx("infozip_utf8"), "."], fx("infozip_utf8"))
+produce("infozip_utf8", ["zip", "-q", "-r", fx("infozip_utf8"), "."], fx("infozip_utf8"), wine=True)
 # 11: bsdtar streams its zip output: data descriptors, UTF-8 flag on non-ASCII names.
 produce("bsdtar_zip", ["bsdtar", "-cf", fx("bsdtar_zip"), "--format", "zip", "café.txt",
                        "Ñandú", "empty_dir", "plain.txt", "rand.bin", "日本.txt"],
@@ -253,7 +253,7 @@ with zipfile.ZipFile(fx("explorer_cp850"), "w", zipfile.ZIP_DEFLATED) as zf:
         zf.writestr(zi, data or b"")
 # 7-Zip on Linux writes these names' raw bytes whatever -mcp says; its tree is read back
 # through CP850, as Explorer wrote them.
-add("explorer_cp850", fx("explorer_cp850"), ref_codepage="cp850")
+add("explorer_cp850", fx("explorer_cp850"), ref_codepage="cp850", wine=True)
 
 # 10: an archive comment holding the end record's signature and 18 more bytes: a reader that
 # takes the last signature it sees finds a record that does not end the file.
@@ -426,38 +426,15 @@ def tree(root, codepage=None):
     return out
 
 
-def ascii_only(p):
-    return all(ord(c) < 128 for c in p)
-
-
-def unflagged_non_ascii(path):
-    """Whether some entry has a non-ASCII name without the UTF-8 flag: how kelvane decodes
-    those is being changed elsewhere."""
-    with zipfile.ZipFile(path) as zf:
-        return any(not (i.flag_bits & 0x800) and not ascii_only(i.filename)
-                   for i in zf.infolist())
-
-
-def compare_trees(name, what, got_dir, ref_dir, pending, codepage, rc):
+def compare_trees(name, what, got_dir, ref_dir, codepage, rc):
+    # Names too, non-ASCII ones included: unflagged UTF-8 (Info-ZIP) reads as UTF-8 on both
+    # sides, and the CP850 row's names are the same characters in the default OEM page 437.
     got = tree(got_dir) if os.path.isdir(got_dir) else {}
     ref = tree(ref_dir, codepage) if os.path.isdir(ref_dir) else {}
     if not ref:
         return check(name, what, "7-Zip extracted nothing from the original")
     if got == ref:
         return check(name, what, None)
-    g_ascii = {p: v for p, v in got.items() if ascii_only(p)}
-    r_ascii = {p: v for p, v in ref.items() if ascii_only(p)}
-
-    def rest(t):
-        return (sorted(v for p, v in t.items() if not ascii_only(p) and v),
-                sum(1 for p, v in t.items() if not ascii_only(p) and v is None))
-    if pending and g_ascii == r_ascii and rest(got) == rest(ref):
-        check(name, what + " (contents)", None)
-        line("note", f"{name}: {what}: non-ASCII names not compared (unflagged names, their "
-                     f"decoding is being fixed elsewhere); file hashes, sizes and the number "
-                     f"of folders match. kelvane: {sorted(p for p in got if not ascii_only(p))[:4]}"
-                     f", 7-Zip: {sorted(p for p in ref if not ascii_only(p))[:4]}")
-        return
     missing = sorted(set(ref) - set(got))
     extra = sorted(set(got) - set(ref))
     differ = sorted(p for p in set(got) & set(ref) if got[p] != ref[p])
@@ -531,11 +508,10 @@ for name, row in ROWS.items():
     rc, so, se = run([out, "-d", got, "-o", "-q"] + password_args(row, case), env=clean_env())
     if rc != 0:
         check(name, "self-extraction", f"exit {rc}: {text(so + se)}")
-    compare_trees(name, "self-extraction tree vs 7-Zip", got, ref,
-                  unflagged_non_ascii(row["path"]), row["ref_codepage"], rc)
+    compare_trees(name, "self-extraction tree vs 7-Zip", got, ref, row["ref_codepage"], rc)
 
 # ---------------------------------------------------------------------------------------------
-# The Windows stub under Wine, for three of the rows.
+# The Windows stub under Wine, for five of the rows.
 def winpath(p):
     return "Z:" + os.path.abspath(p).replace("/", "\\")
 
@@ -560,8 +536,7 @@ else:
                          cwd=case, env=clean_env(), timeout=240)
         if rc != 0:
             check(name, "Windows self-extraction", f"exit {rc}: {text(so + se)}")
-        compare_trees(name, "Windows self-extraction tree vs 7-Zip", got, ref,
-                      unflagged_non_ascii(row["path"]), row["ref_codepage"], rc)
+        compare_trees(name, "Windows self-extraction tree vs 7-Zip", got, ref, row["ref_codepage"], rc)
 
 # ---------------------------------------------------------------------------------------------
 # Failure table: vostrel must refuse these with exit 1 and a message, and leave the target

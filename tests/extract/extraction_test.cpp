@@ -47,6 +47,12 @@ TEST(Extract, HostileNamesStayInsideTheDestination) {
     std::string Name;
     std::string Lands;  // where the entry must end up, relative to the destination
   };
+#ifdef _WIN32
+  // Windows refuses control characters in names: they become "_", as ":" does.
+  const std::string Controlled = "ctl__[0mname";
+#else
+  const std::string Controlled = "ctl[0mname";
+#endif
   const TCase Cases[] = {
       {"../x1", "x1"},
       {"../../x2", "x2"},
@@ -56,7 +62,7 @@ TEST(Extract, HostileNamesStayInsideTheDestination) {
       {"a/../../x6", "a/x6"},
       {"..\\..\\x7", "x7"},
       {"C:x8", "x8"},
-      {"ctl\x01\x1b[0mname", "ctl[0mname"},
+      {"ctl\x01\x1b[0mname", Controlled},
       {"d/./e/x9", "d/e/x9"},
   };
   TZipBuilder B;

@@ -29,9 +29,6 @@ TEST(SafeEntryPath, Table) {
       {u"a/../../x", u"a\\x"},
       {u"a/./b/../c", u"a\\b\\c"},
       {u"./x", u"x"},
-      {u"a/.../x", u"a\\x"},
-      {u"a/.. /x", u"a\\x"},
-      {u"a/. ./x", u"a\\x"},
       // Absolute names lose their root.
       {u"/abs/x", u"abs\\x"},
       {u"\\abs\\x", u"abs\\x"},
@@ -108,9 +105,48 @@ TEST(SafeEntryPath, WindowsRulesKeepEntriesInFilesOfTheirOwn) {
   }
 }
 
-TEST(SafeEntryPath, EmbeddedNulIsRemovedNotATerminator) {
+TEST(SafeEntryPath, EmbeddedNulIsNotATerminator) {
   const std::u16string Name(u"a\0../b", 6);
-  EXPECT_EQ(SafeEntryPath(Name), u"a..\\b");
+  EXPECT_EQ(SafeEntryPath(Name, false), u"a..\\b");
+  EXPECT_EQ(SafeEntryPath(Name, true), u"a_..\\b");
+}
+
+// What differs between the two rule sets: only "." and ".." are the folder itself or its parent
+// elsewhere, while Windows strips trailing dots and spaces (so "..." would be the folder too);
+// and the characters Windows refuses in names become "_" there, as ":" does, so that the entry
+// still lands in a file of its own instead of failing.
+TEST(SafeEntryPath, DotsAndReservedCharactersByRules) {
+  struct TCase {
+    const char16_t* Name;
+    const char16_t* Elsewhere;
+    const char16_t* Windows;
+  };
+  const TCase Cases[] = {
+      {u"...", u"...", u""},
+      {u"....txt", u"....txt", u"....txt"},
+      {u"a/.../x", u"a\\...\\x", u"a\\x"},
+      {u"a/.. /x", u"a\\.. \\x", u"a\\x"},
+      {u"a/. ./x", u"a\\. .\\x", u"a\\x"},
+      {u"..../", u"....\\", u""},
+      {u"../...", u"...", u""},
+      {u"./.", u"", u""},
+      {u"\u00f1and\u00fa/.../\u00e9", u"\u00f1and\u00fa\\...\\\u00e9", u"\u00f1and\u00fa\\\u00e9"},
+      {u"a<b>c\"d|e?f*g.txt", u"a<b>c\"d|e?f*g.txt", u"a_b_c_d_e_f_g.txt"},
+      {u"\u00bfqu\u00e9?/\u00abd\u00eda\u00bb|*.txt", u"\u00bfqu\u00e9?\\\u00abd\u00eda\u00bb|*.txt",
+       u"\u00bfqu\u00e9_\\\u00abd\u00eda\u00bb__.txt"},
+      {u"\u65e5\u672c?.txt", u"\u65e5\u672c?.txt", u"\u65e5\u672c_.txt"},
+      {u"a\"b/", u"a\"b\\", u"a_b\\"},
+      {u"?:/x", u"?:\\x", u"__\\x"},
+      {u"C:\\a?b", u"a?b", u"a_b"},
+      {u"ctl\x01name", u"ctlname", u"ctl_name"},
+      {u"tab\there\x7F", u"tabhere", u"tab_here_"},
+      {u"\x01", u"", u"_"},
+      {u"con?", u"con?", u"con_"},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Utf16ToUtf8(SafeEntryPath(C.Name, false)), Utf16ToUtf8(C.Elsewhere)) << "name: " << Utf16ToUtf8(C.Name);
+    EXPECT_EQ(Utf16ToUtf8(SafeEntryPath(C.Name, true)), Utf16ToUtf8(C.Windows)) << "name: " << Utf16ToUtf8(C.Name);
+  }
 }
 
 }  // namespace

@@ -165,6 +165,76 @@ TEST_F(CodePageTest, CodePageToUtf16) {
   if (Run == 0) GTEST_SKIP() << "no case for the system's code pages";
 }
 
+// Any page by number, straight to UTF-16 and back, whichever pair the system uses: the
+// single-byte pages, the double-byte ones (a 0x5C trail byte is no backslash) and UTF-8.
+TEST(CodePageByNumber, StraightToUtf16AndBack) {
+  struct TCase {
+    unsigned CodePage;
+    std::string Bytes;
+    std::u16string Text;
+  };
+  const TCase Cases[] = {
+      {437, "\xB0\x80\xE0", u"\u2591\u00C7\u03B1"},
+      {850, "\xD0\x9B", u"\u00F0\u00F8"},
+      {852, "\xA6\x85", u"\u017D\u016F"},
+      {866, "\xF0\xF1\x8F", u"\u0401\u0451\u041F"},
+      {1250, "\x8E\xF9", u"\u017D\u016F"},
+      {1251, "\xCF\xA8", u"\u041F\u0401"},
+      {1252, "\x80\xE9", u"\u20AC\u00E9"},
+      {932, "\xB1\xB2\x95\x5C\x5C", u"\uFF71\uFF72\u8868\\"},
+      {936, "\xD6\xD0\x80", u"\u4E2D\u20AC"},
+      {949, "\xC7\xD1" "a", u"\uD55Ca"},
+      {950, "\xC5\xE9", u"\u9AD4"},
+      {65001, "\xC3\xB1\xF0\x9F\x98\x80", u"\u00F1\U0001F600"},
+      {932, "", u""},
+  };
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(CodePageAvailable(C.CodePage)) << C.CodePage;
+    EXPECT_EQ(Hex(CodePageToUtf16(C.CodePage, C.Bytes)), Hex(C.Text)) << C.CodePage;
+    EXPECT_EQ(Hex(Utf16ToCodePage(C.CodePage, C.Text)), Hex(C.Bytes)) << C.CodePage;
+  }
+  // A character the page lacks does not come back as itself.
+  EXPECT_NE(CodePageToUtf16(932, Utf16ToCodePage(932, u"\u00D1")), u"\u00D1");
+  EXPECT_NE(CodePageToUtf16(866, Utf16ToCodePage(866, u"\u00D1")), u"\u00D1");
+  EXPECT_FALSE(CodePageAvailable(9999));
+  EXPECT_FALSE(CodePageAvailable(0));
+  EXPECT_FALSE(CodePageAvailable(1200));  // UTF-16: no page of name bytes
+}
+
+#ifndef _WIN32
+// On POSIX bytes a page does not define, and sequences cut off, become U+FFFD, one per byte
+// passed over; what follows them still converts. (Windows gives the page's default character.)
+TEST(CodePageByNumber, UndefinedBytesBecomeReplacementCharacters) {
+  struct TCase {
+    unsigned CodePage;
+    std::string Bytes;
+    std::u16string Text;
+  };
+  const TCase Cases[] = {
+      {932, "a\x82", u"a\uFFFD"},
+      {932, "\xA0\x82\xCC", u"\uFFFD\u306E"},
+      {949, "\xC7", u"\uFFFD"},
+      {65001, "\xA5" "and", u"\uFFFDand"},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(Hex(CodePageToUtf16(C.CodePage, C.Bytes)), Hex(C.Text)) << C.CodePage << ": " << Hex(C.Bytes);
+  // Towards a double-byte page a missing character becomes '?', a pair beyond the BMP one '?'.
+  EXPECT_EQ(Utf16ToCodePage(932, u"a\u00D1\U0001F600b"), "a??b");
+}
+#endif
+
+// The tables and the conversion by number agree on every byte of every built-in page: on
+// Windows this holds the tables against the system's conversions of pages beyond its own pair.
+TEST(CodePageByNumber, BuiltInPagesMatchTheirTables) {
+  std::string All(255, '\0');
+  for (unsigned B = 1; B < 256; ++B) All[B - 1] = static_cast<char>(B);
+  for (unsigned Cp : {437u, 850u, 852u, 866u, 1250u, 1251u, 1252u}) {
+    const TCodePageTable* Table = FindCodePageTable(Cp);
+    ASSERT_NE(Table, nullptr) << Cp;
+    EXPECT_EQ(Hex(CodePageToUtf16(Cp, All)), Hex(TableToUtf16(*Table, All))) << Cp;
+  }
+}
+
 TEST_F(CodePageTest, SetSystemCodePagesSwitchesPairOrRefuses) {
 #ifdef _WIN32
   const unsigned Ansi = AnsiCodePage();

@@ -114,6 +114,32 @@ TEST_F(SearchTest, MaskDrivenSearchSelectsTheDocumentedEntries) {
   }
 }
 
+// A folder entry known only by its trailing "/" (Java's ZipOutputStream writes no attributes)
+// is reported and filtered as a folder; a name without it is not one.
+TEST_F(SearchTest, FolderKnownByItsSlashHasTheFolderAttribute) {
+  TZipBuilder B;
+  for (const auto& [Name, Attr] : std::vector<std::pair<std::string, uint32_t>>{
+           {"Ñandú/", 0}, {"vacío/x/", 0}, {"docs/", 0x10}, {"empty", 0}, {"f.txt", 0x20}})
+    B.Add(Entry(Name, Attr));
+  Open(B.Build());
+  struct Case {
+    const char* Name;
+    uint32_t Attributes;
+  };
+  const Case Cases[] = {{"Ñandú", 0x10}, {"vacío\\x", 0x10}, {"docs", 0x10}, {"empty", 0},
+                        {"f.txt", 0x20}};
+  TAWArchiveItem F;
+  size_t I = 0;
+  for (bool Hit = A.FindFirst(u"*.*", F, 10431, u""); Hit; Hit = A.FindNext(F), ++I) {
+    ASSERT_LT(I, std::size(Cases));
+    EXPECT_EQ(Utf16ToUtf8(F.StoredPath + F.FileName), Cases[I].Name);
+    EXPECT_EQ(F.ExternalFileAttributes, Cases[I].Attributes) << Cases[I].Name;
+  }
+  EXPECT_EQ(I, std::size(Cases));
+  // Without the folder bit in the filter the folders are left out.
+  EXPECT_EQ(Hits(u"*.*", 0), (Names{"empty", "f.txt"}));
+}
+
 TEST_F(SearchTest, DriveIsKeptWhenPathsKeepDrives) {
   Open(TreeArchive());
   A.Options().SetStorePath(spFullPathWithDrive);
