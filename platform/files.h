@@ -47,6 +47,17 @@ int32_t FileGetDosTime(const AWString& Name);
 // Sets the last-write time from a local DOS date/time; creation and access times stay.
 bool FileSetDosTime(TFileStream& File, int32_t DosDateTime);
 bool FileSetDosTime(const AWString& Name, int32_t DosDateTime);
+// Exact times, counted as Windows counts them: 100-nanosecond steps since 1601-01-01 UTC
+// (a FILETIME). Archives carry them in their NTFS block; Unix seconds convert exactly.
+constexpr int64_t FileTimeTicksPerSecond = 10000000;
+constexpr int64_t UnixEpochFileTime = 116444736000000000;
+inline int64_t UnixToFileTime(int64_t UnixTime) { return UnixTime * FileTimeTicksPerSecond + UnixEpochFileTime; }
+// Sets the last-write time to FileTime, as finely as the file system keeps it; creation and
+// access times stay.
+bool FileSetWriteTime(TFileStream& File, int64_t FileTime);
+// The same for a folder, by name. A symbolic link (or junction) in its place has its own time
+// set, never that of what it points to.
+bool FolderSetWriteTime(const AWString& Name, int64_t FileTime);
 // Conversions between local DOS date/time and Unix time (seconds since 1970, UTC).
 // DosToUnixTime returns false for a value that is not a valid date and time.
 bool DosToUnixTime(int32_t DosDateTime, int64_t& UnixTime);

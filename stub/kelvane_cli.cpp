@@ -8,6 +8,7 @@
 #include "engine/archiver/arkwell.h"
 #include "engine/container/dir_manager.h"
 #include "platform/codepage.h"
+#include "platform/environment.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -48,13 +49,14 @@ std::string ShownName(AWString Name) {
   return Utf16ToUtf8(Name);
 }
 
+// The password bytes of a line: without its line break, and without the UTF-8 byte-order mark
+// that Windows editors put in front (it is no part of the password). UTF-8 text stays UTF-8:
+// the engine tries it in every code page that holds it, which a conversion here would lose.
 AWByteString PasswordBytes(std::string Line) {
   while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r')) Line.pop_back();
-  if (!IsValidUtf8(Line)) return Line;
-  AWString Text = Utf8ToUtf16(Line);
+  if (Line.compare(0, 3, "\xEF\xBB\xBF") != 0) return Line;
+  AWByteString Bytes = Line.substr(3);
   Wipe(Line);
-  AWByteString Bytes = Utf16ToAnsi(Text);
-  Wipe(Text);
   return Bytes;
 }
 
@@ -170,8 +172,9 @@ std::optional<AWByteString> ReadKelvanePassword(const TKelvaneOptions& Options,
       return std::nullopt;
     }
     if (size_t Nl = Line.find('\n'); Nl != std::string::npos) Line.resize(Nl + 1);
-  } else if (const char* Env = std::getenv("KELVANE_PASSWORD")) {
-    Line = Env;
+  } else if (std::optional<std::string> Env = EnvironmentValueUtf8("KELVANE_PASSWORD")) {
+    Line = *Env;
+    Wipe(*Env);
   } else {
     return std::nullopt;
   }
@@ -207,7 +210,7 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
   TArkwell A;
   A.SetPrompts(&Counting);
   A.SetExtractCorruptedFiles(false);
-  A.Options().SetOEMFileNames(O.OemNames);
+  ApplyNamesOption(O, A.Options());
   A.Options().SetShareMode(smShareCompat);
   if (Password) {
     A.SetPassword(*Password);

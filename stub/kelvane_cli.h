@@ -16,10 +16,11 @@ namespace arkwell {
 int RunKelvaneCommandLine(const TKelvaneOptions& Options, const AWString& OwnExecutable,
                           TAWPrompts& Prompts, std::FILE* Out, std::FILE* Err);
 
-// The first line of a password file, or of KELVANE_PASSWORD's value, as the bytes the
-// decryption uses: UTF-8 text turns into the ANSI code page as the password dialog does, other
-// bytes are used as they are. Nothing when there is neither; Error set when the file cannot be
-// read or the password is too long.
+// The first line of a password file, or of KELVANE_PASSWORD's value, as the password's bytes:
+// without the line break and a UTF-8 byte-order mark, otherwise as they are (UTF-8 text stays
+// UTF-8, and the engine tries it in the ANSI and OEM code pages too; on Windows the variable
+// is read in UTF-16 and given as UTF-8). Nothing when there is neither; Error set when the
+// file cannot be read or the password is too long.
 std::optional<AWByteString> ReadKelvanePassword(const TKelvaneOptions& Options,
                                                 std::string& Error);
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/text.h"
+#include "ui/typed_password.h"
 #include "ui/wipe_text.h"
 
 #ifdef _WIN32
@@ -181,11 +181,11 @@ std::optional<AWByteString> TConsolePrompts::AskPassword(const AWString& Caption
                                                          const AWString& Label) {
   Write(Caption + u"\n" + Label);
   AWString Typed;
-  if (!ReadLine(Typed, true)) return std::nullopt;
-  if (Typed.size() > MaxPasswordLength) Typed.resize(MaxPasswordLength);
-  AWByteString Password = Utf16ToAnsi(Typed);
-  WipeText(Typed);
-  return Password;
+  if (!ReadLine(Typed, true)) {
+    WipeText(Typed);
+    return std::nullopt;
+  }
+  return TypedPassword(Typed);
 }
 
 TFailureAnswer TConsolePrompts::ProcessFailure(const AWString& Text, bool AllowRetry) {

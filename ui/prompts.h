@@ -26,8 +26,8 @@ class TAWPrompts {
 
   // Buttons Yes, No, No to All and Yes to All.
   virtual TOverwriteAnswer ConfirmOverwrite(const AWString& Text) = 0;
-  // A masked entry under Caption, labelled Label. Returns the typed text converted to the
-  // ANSI code page, or nothing when the user cancels. The text is never shown or logged.
+  // A masked entry under Caption, labelled Label. Returns the typed text as TypedPassword
+  // makes it (UTF-8), or nothing when the user cancels. The text is never shown or logged.
   virtual std::optional<AWByteString> AskPassword(const AWString& Caption,
                                                   const AWString& Label) = 0;
   // Buttons Abort, Retry and Ignore; without AllowRetry only Abort and Ignore.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "ui/typed_password.h"
 
 namespace arkwell {
 
@@ -22,6 +23,8 @@ const char* KindName(TPromptKind Kind) {
 }
 
 }  // namespace
+
+TPasswordAnswer TPasswordAnswer::Typed(AWString Text) { return {TypedPassword(Text)}; }
 
 template <typename T>
 T TScriptedPrompts::Next(const TPromptQuestion& Question) {

@@ -20,9 +20,11 @@ struct TPromptQuestion {
   bool AllowRetry = false;
 };
 
-// A password answer: the typed bytes, or nothing for Cancel.
+// A password answer: the bytes returned, or nothing for Cancel.
 struct TPasswordAnswer {
   std::optional<AWByteString> Password;
+  // Text typed into a dialog: returned as the dialogs return it (TypedPassword).
+  static TPasswordAnswer Typed(AWString Text);
 };
 
 class TScriptedPrompts : public TAWPrompts {

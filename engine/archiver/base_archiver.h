@@ -12,6 +12,7 @@
 #include "engine/archiver/archiver_options.h"
 #include "engine/archiver/archiver_types.h"
 #include "engine/archiver/component.h"
+#include "engine/archiver/password_candidates.h"
 #include "engine/container/dir_manager_host.h"
 #include "platform/aw_types.h"
 
@@ -49,6 +50,8 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   AWString CurrentVersion() const;
   // The version is fixed; assigning it (as stored settings do) changes nothing.
   void SetCurrentVersion(const AWString&) {}
+  // The password as given (set, typed or from OnPassword). Reading tries it in every encoding
+  // PasswordEncodings makes of it, the one that opened the last entry first.
   const AWByteString& Password() const { return FPassword; }
   virtual void SetPassword(const AWByteString& Value);
   const AWString& FileName() const { return FFileName; }
@@ -119,18 +122,20 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // contains StartPosition on, positioned at StartPosition within it; with StartPosition 0 it
   // holds the output from the start and is left at its end.
   void ReadEntryData(int32_t Index, TStream& Dest, int32_t Count = 0, int64_t StartPosition = 0);
-  // Whether Password opens the first entry matching FileName (a mask); true for an entry that
-  // is not encrypted. Never prompts and leaves Password() unchanged. Needs an open archive
-  // (native 13); no matching entry raises native 15.
+  // Whether Password (in any of its encodings) opens the first entry matching FileName (a
+  // mask); true for an entry that is not encrypted. Never prompts and leaves Password()
+  // unchanged. Needs an open archive (native 13); no matching entry raises native 15.
   bool IsFilePasswordValid(const AWString& FileName, const AWByteString& Password);
 
   // Extraction
   // Writes the selected entries under BaseDir (the current folder when empty): the mask form
   // tags by FileMask/SearchAttr/ExclusionMask, the other by FileMasks, ExclusionMasks and
   // Options().SearchAttr. Entry names are confined to the destination folder; an existing
-  // file is replaced only by an entry that decoded and passed its checks. Per-entry failures
-  // go to DoProcessFileFailure; cancel and abort return normally. Needs an open archive
-  // (native 13) outside an update (native 26).
+  // file is replaced only by an entry that decoded and passed its checks, and an encrypted
+  // entry takes its name only then. Files and folders get the time of EntryWriteTime and
+  // (SetAttributes) their bits; folders when the pass ends. Per-entry failures go to
+  // DoProcessFileFailure; cancel and abort return normally. Needs an open archive (native 13)
+  // outside an update (native 26).
   void ExtractFiles(const AWString& FileMask, int32_t SearchAttr, const AWString& ExclusionMask);
   void ExtractFiles();
   // Decodes and checks the selected entries without writing them anywhere; failures are
@@ -173,6 +178,7 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // The directory manager's view of this archiver.
   TAWSpanningMode SpanningMode() const override { return FSpanningMode; }
   bool OEMFileNames() const override { return FOptions->OEMFileNames(); }
+  unsigned FileNameCodePage() const override { return FOptions->FileNameCodePage(); }
   AWString StubFileName() const override { return FKelvane; }
   int32_t CurrentVolumeNumber() const override { return FVolumeNumberInfo->VolumeNumber(); }
   void MarkFirstVolume() override { FVolumeNumberInfo->SetFirstVolume(true); }
@@ -304,6 +310,8 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   uint8_t FCompressionMode = 0;
   TAWCompressionLevel FCompressionLevel = clNone;
   AWByteString FPassword;
+  // FPassword's encodings, and which of them opened an entry last.
+  TAWPasswordCandidates FPasswordCandidates;
   // The open archive stream; owned through FOwnedStream unless IsCustomStream.
   TStream* FCompressedStream = nullptr;
   std::unique_ptr<TStream> FOwnedStream;
@@ -332,9 +340,20 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // system would not start the threads: nothing was read then, and Ok is left alone.
   bool TransferEntryDataPipelined(TEntryReadState& State, bool& Ok);
   bool ReadCompressedChunk(TEntryReadState& State, uint8_t* Buffer, int64_t Count);
+  // The chunk loop of TransferEntryData, once the decryption state (if any) is ready.
+  bool TransferChunks(TEntryReadState& State);
   // The password loop: leaves the source on the first encrypted data byte with the
-  // decryption state ready, or sets FSkipFile.
+  // decryption state ready, or sets FSkipFile. Every encoding of the password is tried.
   void CheckEntryPassword(TEntryReadState& State);
+  // Tries FPassword's encodings from Start (the encryption header): true when one passes the
+  // header check and, if others pass it too, is the first whose whole entry checks out. The
+  // state is left on that one, or on the first encoding when none passed.
+  bool OpenWithPasswordCandidates(TEntryReadState& State, int64_t Start);
+  // The header check of one password from Start; on success the state is ready to decrypt.
+  bool OpenEntryCipher(TEntryReadState& State, int64_t Start, const AWByteString& Password);
+  // Decodes the entry of State with Password into nothing, asking nobody and reporting no
+  // progress: true when its CRC-32 or AES code checks out.
+  bool PasswordDecodesEntry(const TEntryReadState& State, int64_t Start, const AWByteString& Password);
 
   // Extraction
   // The per-entry loop of extraction and testing, under the engine lock. ItemNo -1 runs every
@@ -350,6 +369,17 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   bool FRemovableFolder = false;
   // The folder ExtractEntry made or found last in the running pass.
   AWString FLastCreatedFolder;
+  // The folder entries of the running extraction, whose time and attributes are set when it
+  // ends (FinishMadeFolders), after the files written into them.
+  struct TMadeFolder {
+    AWString Path;
+    uint32_t Attr;
+    uint8_t Host;  // versionMadeBy's high byte
+    bool HasTime;
+    int64_t WriteTime;  // a FILETIME
+  };
+  std::vector<TMadeFolder> FMadeFolders;
+  void FinishMadeFolders();
 
  private:
   // The volume file a request is about: the archive itself when no name was worked out.

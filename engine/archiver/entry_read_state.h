@@ -1,5 +1,5 @@
-// The state of one ReadEntryData call, shared by its steps, and the AES set-up that the
-// reader and IsFilePasswordValid have in common.
+// The state of one ReadEntryData call, shared by its steps, and what the reader and the
+// password checks have in common: the AES set-up and the verdict on the data.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,10 @@ struct TEntryReadState {
 
 // Encrypted, marked for WinZip AES by its extra block, and of a version this reader knows.
 bool IsAESEntry(const TDirItem& Item);
+
+// The verdict on a whole entry's decoded data (source just behind it): its CRC-32, or its AES
+// code (and AE-1's CRC-32); false with the fault recorded.
+bool EntryDataChecksOut(TEntryReadState& State);
 
 // A transform ready to read Item's start block: strength from the entry, AE-1 or AE-2 from its
 // extra block, keys generated from Password.

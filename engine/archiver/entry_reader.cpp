@@ -1,5 +1,5 @@
-// The entry data reader: ReadEntryData and its steps — local header, the password loop of an
-// encrypted entry, the chunk loop and the verdict on size and CRC-32 or AES code.
+// The entry data reader: ReadEntryData and its steps — local header, the chunk loop and the
+// verdict on size and CRC-32 or AES code (the password loop is in password_check.cpp).
 #include <algorithm>
 #include <memory>
 #include <thread>
@@ -12,7 +12,6 @@
 #include "engine/codecs/inflate_stream.h"
 #include "engine/container/byte_cursor.h"
 #include "engine/container/dir_manager.h"
-#include "engine/crypto/secure_memory.h"
 #include "platform/format.h"
 
 namespace arkwell {
@@ -40,10 +39,6 @@ TAWLocalFileHeader ReadLocalHeader(TStream& Source) {
   TAWLocalFileHeader H = ReadLocalFileHeader(R);
   Source.Seek(static_cast<int64_t>(H.nameLength) + H.extraLength, TSeekOrigin::soCurrent);
   return H;
-}
-
-bool SamePassword(const AWByteString& A, const AWByteString& B) {
-  return A.size() == B.size() && ConstantTimeEqual(A.data(), B.data(), A.size());
 }
 
 // Methods other tools write, named in the message that refuses them. 20 is the id zstd had
@@ -100,6 +95,19 @@ bool Failed(TEntryReadState& S, TEntryFault Fault) {
 bool IsAESEntry(const TDirItem& Item) {
   return (Item.CentralDir.genPurposeFlag & 1) != 0 && Item.CentralDir.extractVersion < FirstUnsupportedAESVersion &&
          Item.AWEncryptionAlgorithm != caPkzipClassic;
+}
+
+bool EntryDataChecksOut(TEntryReadState& S) {
+  const TDirItem& Item = *S.Item;
+  if (Item.CentralDir.extractVersion >= FirstUnsupportedAESVersion) return true;
+  const uint32_t Crc = ~S.Decoder.Crc;
+  if (S.Transform) {
+    S.Transform->LoadFileStorageEndBlock(*S.Source, 0);
+    if (!S.Transform->IsDirItemCorrupted(Item, Crc)) return true;
+    // AE-1 entries carry both checks; the code is named first, as it covers the stored bytes.
+    return Failed(S, S.Transform->IsAuthenticationFailed() ? TEntryFault::efAuthentication : TEntryFault::efCrc);
+  }
+  return Crc == Item.CentralDir.crc32 || Failed(S, TEntryFault::efCrc);
 }
 
 std::unique_ptr<TAESCryptoTransform> MakeAESReader(const TDirItem& Item, const AWByteString& Password) {
@@ -188,45 +196,7 @@ bool TAWBaseArchiver::DecodeEntryData(TEntryReadState& S, TStream& Source, TStre
     Ok = Failed(S, S.OutTotal > S.UncompSize ? TEntryFault::efTooLong : TEntryFault::efShort);
   if (!Ok) return false;
   if (FSkipFile || Count != 0) return true;  // a partial read has no verdict
-  if (Item.CentralDir.extractVersion >= FirstUnsupportedAESVersion) return true;
-  const uint32_t Crc = ~S.Decoder.Crc;
-  if (S.Transform) {
-    S.Transform->LoadFileStorageEndBlock(Source, 0);
-    if (!S.Transform->IsDirItemCorrupted(Item, Crc)) return true;
-    // AE-1 entries carry both checks; the code is named first, as it covers the stored bytes.
-    return Failed(S, S.Transform->IsAuthenticationFailed() ? TEntryFault::efAuthentication : TEntryFault::efCrc);
-  }
-  return Crc == Item.CentralDir.crc32 || Failed(S, TEntryFault::efCrc);
-}
-
-void TAWBaseArchiver::CheckEntryPassword(TEntryReadState& S) {
-  FSkipFile = false;
-  TStream& Source = *S.Source;
-  const int64_t Start = Source.Position();
-  for (;;) {
-    Source.SetPosition(Start);
-    bool Ok;
-    if (S.Transform) {
-      S.Transform->LoadFileStorageStartBlock(Source, 0);
-      Ok = S.Transform->CheckPassword(FPassword, *S.Item);
-    } else if (FPassword.empty() && !FSuppressPasswordEvent) {
-      Ok = false;  // nobody gave a password yet: ask before trying
-    } else {
-      // Also run with an empty password when nobody may be asked, so that the stream and
-      // keys stand on the data that is decoded with it.
-      Ok = CheckClassicHeader(Source, FPassword, S.ClassicKeys, S.Local.crc32, S.Local.lastModTime,
-                              S.Local.genPurposeFlag);
-    }
-    if (FSuppressPasswordEvent || Ok) return;
-    DoPassword(S.Item->Name, FPassword, FSkipFile);
-    if (FSkipFile) return;
-    if (S.Transform) {
-      AWByteString Held = S.Transform->GetPassword();
-      const bool Same = SamePassword(Held, FPassword);
-      SecureZero(Held.data(), Held.size());
-      if (!Same) S.Transform->GenerateKey(FPassword);
-    }
-  }
+  return EntryDataChecksOut(S);
 }
 
 bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
@@ -247,6 +217,10 @@ bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
     bool Ok = false;
     if (TransferEntryDataPipelined(S, Ok)) return Ok;
   }
+  return TransferChunks(S);
+}
+
+bool TAWBaseArchiver::TransferChunks(TEntryReadState& S) {
   // Sized by the entry and left uncleared: reading many small entries must not zero a
   // megabyte for each.
   const auto InputSize = static_cast<size_t>(std::clamp<int64_t>(S.CompSize, 1, DecodeChunkSize));

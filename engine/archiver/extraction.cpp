@@ -3,6 +3,7 @@
 
 #include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
+#include "engine/archiver/entry_time.h"
 #include "engine/archiver/safe_entry_path.h"
 #include "engine/container/dir_manager.h"
 #include "platform/file_stream.h"
@@ -60,8 +61,9 @@ AWString FolderFailureReason(const AWString& Folder) {
 }
 
 // The file being written for one entry: Dest itself, or a temporary file beside it when Dest
-// already exists, so that the old file survives until the new one has passed its checks.
-// Whatever is still open or not committed is removed on every exit.
+// already exists, so that the old file survives until the new one has passed its checks, or
+// when the data may turn out garbage only at its end (an encrypted entry). Whatever is still
+// open or not committed is removed on every exit.
 class TEntryOutput {
  public:
   // A new file CreateNew already made at Dest.
@@ -92,7 +94,8 @@ class TEntryOutput {
   bool Commit() {
     if (FPath != FDest) {
       // A read-only old file may be replaced (ReplaceReadOnly was checked before).
-      if ((FileGetAttr(FDest) & faReadOnly) != 0) FileSetAttr(FDest, faNormal);
+      const int32_t Old = FileGetAttr(FDest);
+      if (Old != -1 && (Old & faReadOnly) != 0) FileSetAttr(FDest, faNormal);
       if (!FileRename(FPath, FDest)) return false;
     }
     FPath.clear();
@@ -111,6 +114,22 @@ class TEntryOutput {
   AWString FPath;
   std::unique_ptr<TFileStream> FFile;
 };
+
+// An entry made on Unix brings its permission bits where the system has them (a symbolic link
+// is written as a plain file holding the link text, with default bits), with Added on top;
+// true when they were set. Otherwise the Windows attributes apply.
+bool SetUnixBits(const AWString& Path, uint32_t Attr, uint8_t Host, uint32_t Added = 0) {
+  const uint32_t Mode = Attr >> 16;
+  const bool UnixBits = Host == HostUnix && Mode != 0 && (Mode & UnixTypeMask) != UnixSymlink;
+  return UnixBits && FileSetUnixMode(Path, Mode | Added);
+}
+
+// A folder stays open to its owner, as 7-Zip leaves it: one that could not be entered or
+// written could not be emptied or removed either.
+constexpr uint32_t FolderOwnerBits = 0700;
+
+// Windows attributes a folder can be given; the folder bit itself is not set this way.
+constexpr uint32_t FolderSettableAttr = faReadOnly | faHidden | faSysFile | faArchive;
 
 }  // namespace
 
@@ -145,6 +164,7 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
 
   FProcessedFileNo = 0;
   FLastCreatedFolder.clear();
+  FMadeFolders.clear();
   FProgressCancel = false;
   FProgressEnabled = true;
   if (ItemNo != -1) {
@@ -206,12 +226,24 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
       if (ItemNo != -1) break;
     }
   }
+  if (Operation == poExtract) FinishMadeFolders();
   if (Reports) {
     const bool Saved = FProgressCancel;
     DoOverallProgress(100, Operation, ppEnd, FProgressCancel);
     FProgressCancel = FProgressCancel || Saved;
   }
   if (FProgressCancel || Action == fxaAbort) CancelUpdate();
+}
+
+void TAWBaseArchiver::FinishMadeFolders() {
+  // Inner folders first; setting a folder's time or bits does not touch its parent's time.
+  for (auto F = FMadeFolders.rbegin(); F != FMadeFolders.rend(); ++F) {
+    if (FOptions->SetAttributes() && !SetUnixBits(F->Path, F->Attr, F->Host, FolderOwnerBits) &&
+        (F->Attr & FolderSettableAttr) != 0)
+      FileSetAttr(F->Path, F->Attr & FolderSettableAttr);
+    if (F->HasTime) FolderSetWriteTime(F->Path, F->WriteTime);
+  }
+  FMadeFolders.clear();
 }
 
 bool TAWBaseArchiver::OnRemovableDrive(const AWString& FileName) {
@@ -234,6 +266,9 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
       static_cast<int32_t>((static_cast<uint32_t>(Item.CentralDir.lastModDate) << 16) |
                            Item.CentralDir.lastModTime);
   const uint8_t Host = static_cast<uint8_t>(Item.CentralDir.versionMadeBy >> 8);
+  int64_t WriteTime = 0;
+  const bool HasTime = EntryWriteTime(Item, WriteTime);
+  const bool Encrypted = (Item.CentralDir.genPurposeFlag & 1) != 0;
 
   AWString Name = FileName;
   uint32_t Attr = Item.CentralDir.externalAttr;
@@ -265,11 +300,18 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
       FLastCreatedFolder = Folder;
     }
   }
+  if (FolderEntry && FOptions->CreateDirs()) {
+    // Its time and bits wait for the end of the pass: each file written into the folder would
+    // change its time again.
+    FMadeFolders.push_back({ExcludeTrailingPathDelimiter(DestDir + Relative), Attr, Host, HasTime, WriteTime});
+    return;
+  }
   if (FolderEntry || Relative.empty() || IsPathDelimiter(Relative.back())) return;
 
   AWString Dest = DestDir + Relative;
-  // Most entries are new files: making one exclusively also answers whether one is there.
-  std::unique_ptr<TFileStream> Fresh = TFileStream::CreateNew(Dest, fmShareExclusive);
+  // Most entries are new files: making one exclusively also answers whether one is there. An
+  // encrypted one is written beside its name instead (TEntryOutput).
+  std::unique_ptr<TFileStream> Fresh = Encrypted ? nullptr : TFileStream::CreateNew(Dest, fmShareExclusive);
   bool Exists = !Fresh && FileExists(Dest);
   if (Exists) {
     if (!FOptions->ReplaceReadOnly()) {
@@ -299,23 +341,18 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
     }
   }
 
-  TEntryOutput Output = Fresh ? TEntryOutput(Dest, std::move(Fresh)) : TEntryOutput(Dest, Exists, this);
+  // A folder in the way of an encrypted entry fails at once, as it does for the others.
+  const bool Beside = Exists || (Encrypted && !DirectoryExists(Dest));
+  TEntryOutput Output = Fresh ? TEntryOutput(Dest, std::move(Fresh)) : TEntryOutput(Dest, Beside, this);
   // A failure leaves through the exception; Output's destructor removes what was written.
   ReadEntryData(Index, Output.File(), 0, 0);
-  FileSetDosTime(Output.File(), EntryTime);
+  if (HasTime) FileSetWriteTime(Output.File(), WriteTime);
   if (FOptions->FlushBuffers() && OnRemovableDrive(Dest)) FlushFileBuffers(Output.File());
   Output.Close();
   if (FSkipFile || FProgressCancel) return;  // Output's destructor removes the file
   if (!Output.Commit())
     throw EAWException(NativeCannotCreateFile, {Shown(Dest)}, this, u"the existing file could not be replaced");
-  if (FOptions->SetAttributes()) {
-    // An entry made on Unix brings its permission bits where the system has them (a
-    // symbolic link is written as a plain file holding the link text, with default bits);
-    // elsewhere the Windows attributes apply.
-    const uint32_t Mode = Attr >> 16;
-    const bool UnixBits = Host == HostUnix && Mode != 0 && (Mode & UnixTypeMask) != UnixSymlink;
-    if (!(UnixBits && FileSetUnixMode(Dest, Mode))) FileSetAttr(Dest, Attr);
-  }
+  if (FOptions->SetAttributes() && !SetUnixBits(Dest, Attr, Host)) FileSetAttr(Dest, Attr);
 }
 
 }  // namespace arkwell

@@ -1,6 +1,7 @@
-// IsFilePasswordValid: whether a password opens an entry, by its quick check and a trial read
-// that asks nobody.
+// Passwords against entries: the reader's password loop, which tries every encoding of the
+// password, and IsFilePasswordValid, the same check asking nobody.
 #include <exception>
+#include <vector>
 
 #include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
@@ -17,15 +18,23 @@ namespace {
 
 constexpr int32_t ErrFileNotFound = 15;
 
-// Puts the archiver's password back on every exit and wipes the copy it kept meanwhile.
+bool SamePassword(const AWByteString& A, const AWByteString& B) {
+  return A.size() == B.size() && ConstantTimeEqual(A.data(), B.data(), A.size());
+}
+
+// Puts the archiver's password and its candidates back on every exit and wipes the copies
+// kept meanwhile.
 class TPasswordSwap {
  public:
-  TPasswordSwap(AWByteString& Target, const AWByteString& Value) : FTarget(Target), FSaved(std::move(Target)) {
+  TPasswordSwap(AWByteString& Target, TAWPasswordCandidates& Candidates, const AWByteString& Value)
+      : FTarget(Target), FSaved(std::move(Target)), FCandidates(Candidates) {
     FTarget = Value;
+    FCandidates.Swap(FSavedCandidates);
   }
   ~TPasswordSwap() {
     SecureZero(FTarget.data(), FTarget.size());
     FTarget = std::move(FSaved);
+    FCandidates.Swap(FSavedCandidates);
   }
   TPasswordSwap(const TPasswordSwap&) = delete;
   TPasswordSwap& operator=(const TPasswordSwap&) = delete;
@@ -33,9 +42,81 @@ class TPasswordSwap {
  private:
   AWByteString& FTarget;
   AWByteString FSaved;
+  TAWPasswordCandidates& FCandidates;
+  TAWPasswordCandidates FSavedCandidates;
 };
 
 }  // namespace
+
+void TAWBaseArchiver::CheckEntryPassword(TEntryReadState& S) {
+  FSkipFile = false;
+  const int64_t Start = S.Source->Position();
+  for (;;) {
+    // A classic entry without a password asks before trying. When nobody may be asked it is
+    // tried all the same, so that the stream and keys stand on the data decoded with it.
+    const bool AskFirst = !S.Transform && FPassword.empty() && !FSuppressPasswordEvent;
+    const bool Ok = !AskFirst && OpenWithPasswordCandidates(S, Start);
+    if (FSuppressPasswordEvent || Ok) return;
+    DoPassword(S.Item->Name, FPassword, FSkipFile);
+    if (FSkipFile) return;
+  }
+}
+
+bool TAWBaseArchiver::OpenWithPasswordCandidates(TEntryReadState& S, int64_t Start) {
+  const std::vector<AWByteString>& Candidates = FPasswordCandidates.For(FPassword);
+  std::vector<size_t> Passed;
+  for (size_t I = 0; I < Candidates.size(); ++I)
+    if (OpenEntryCipher(S, Start, Candidates[I])) Passed.push_back(I);
+  if (Passed.empty()) {
+    if (Candidates.size() > 1) OpenEntryCipher(S, Start, Candidates[0]);
+    return false;
+  }
+  // A wrong password passes the header check 1 time in 256 (classic) or 65 536 (AES). When
+  // more than one encoding passes, the whole entry decides, before a byte goes anywhere.
+  size_t Chosen = Passed[0];
+  if (Passed.size() > 1) {
+    for (size_t I : Passed)
+      if (PasswordDecodesEntry(S, Start, Candidates[I])) {
+        Chosen = I;
+        break;
+      }
+  }
+  if (Passed.size() > 1 || Chosen != Candidates.size() - 1) OpenEntryCipher(S, Start, Candidates[Chosen]);
+  FPasswordCandidates.Prefer(Chosen);
+  return true;
+}
+
+bool TAWBaseArchiver::OpenEntryCipher(TEntryReadState& S, int64_t Start, const AWByteString& Password) {
+  TStream& Source = *S.Source;
+  Source.SetPosition(Start);
+  if (S.Transform) {
+    AWByteString Held = S.Transform->GetPassword();
+    const bool Same = SamePassword(Held, Password);
+    SecureZero(Held.data(), Held.size());
+    // Keys for a new password are derived once, from the salt the start block brings.
+    if (!Same) S.Transform->GenerateKey(Password);
+    S.Transform->LoadFileStorageStartBlock(Source, 0);
+    return S.Transform->CheckPassword(Password, *S.Item);
+  }
+  return CheckClassicHeader(Source, Password, S.ClassicKeys, S.Local.crc32, S.Local.lastModTime,
+                            S.Local.genPurposeFlag);
+}
+
+bool TAWBaseArchiver::PasswordDecodesEntry(const TEntryReadState& S, int64_t Start, const AWByteString& Password) {
+  TNullStream Sink;
+  TEntryReadState T;
+  T.Source = S.Source;
+  T.Dest = &Sink;
+  T.Item = S.Item;
+  T.Encrypted = true;
+  T.Local = S.Local;
+  T.CompSize = S.CompSize;
+  T.UncompSize = S.UncompSize;
+  if (S.Transform) T.Transform = MakeAESReader(*S.Item, Password);
+  if (!OpenEntryCipher(T, Start, Password)) return false;
+  TScopedValue<bool> Quiet(FProgressEnabled, false);
+  return TransferChunks(T) && T.OutTotal == T.UncompSize && EntryDataChecksOut(T);
+}
 
 bool TAWBaseArchiver::IsFilePasswordValid(const AWString& FileName, const AWByteString& Password) {
   CheckActive();
@@ -54,25 +135,29 @@ bool TAWBaseArchiver::IsFilePasswordValid(const AWString& FileName, const AWByte
   const TAWLocalFileHeader Local = ReadLocalFileHeader(R);
   Source.Seek(static_cast<int64_t>(Local.nameLength) + Local.extraLength, TSeekOrigin::soCurrent);
   if (Item.CompressionMethod != 0 && Item.CompressionMethod != 8) return false;
+  if (!IsAESEntry(Item) && Item.AWEncryptionAlgorithm != caPkzipClassic) return false;  // an AES version this reader cannot decrypt
 
-  bool Result;
-  if (IsAESEntry(Item)) {
-    auto Transform = MakeAESReader(Item, Password);
-    Transform->LoadFileStorageStartBlock(Source, 0);
-    Result = Transform->CheckPassword(Password, Item);
-  } else if (Item.AWEncryptionAlgorithm == caPkzipClassic) {
-    TClassicKeys Keys;
-    const TAWZipCentralDir& D = Item.CentralDir;
-    Result = CheckClassicHeader(Source, Password, Keys, D.crc32, D.lastModTime, D.genPurposeFlag);
-  } else {
-    return false;  // an AES version this reader cannot decrypt
-  }
-  if (!Result) return false;
+  // The quick check, in every encoding of Password; the directory's CRC and time stand for
+  // the local header's.
+  TEntryReadState S;
+  S.Source = &Source;
+  S.Item = &Item;
+  S.Local = Local;
+  S.Local.crc32 = Item.CentralDir.crc32;
+  S.Local.lastModTime = Item.CentralDir.lastModTime;
+  S.Local.genPurposeFlag = Item.CentralDir.genPurposeFlag;
+  TAWPasswordCandidates Encodings;
+  const std::vector<AWByteString>& Candidates = Encodings.For(Password);
+  if (IsAESEntry(Item)) S.Transform = MakeAESReader(Item, Candidates[0]);
+  const int64_t Start = Source.Position();
+  bool Passed = false;
+  for (const AWByteString& Candidate : Candidates) Passed = OpenEntryCipher(S, Start, Candidate) || Passed;
+  if (!Passed) return false;
 
   // The quick check lets a wrong password through now and then; decoding the whole entry
   // with it, without asking anybody, settles it.
   TScopedValue<bool> Quiet(FSuppressPasswordEvent, true);
-  TPasswordSwap Swap(FPassword, Password);
+  TPasswordSwap Swap(FPassword, FPasswordCandidates, Password);
   try {
     if (!Item.IsFolder()) {
       TNullStream Sink;

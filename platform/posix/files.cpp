@@ -113,6 +113,33 @@ int32_t FileGetDosTime(const AWString& Name) {
   return UnixToDosTime(static_cast<int64_t>(St.st_mtime));
 }
 
+namespace {
+
+// A FILETIME as a timespec (the system keeps nanoseconds): whole seconds rounded towards the
+// past, so that times before 1970 keep a positive fraction.
+timespec FileTimeToTimespec(int64_t FileTime) {
+  const int64_t Ticks = FileTime - UnixEpochFileTime;
+  int64_t Seconds = Ticks / FileTimeTicksPerSecond;
+  int64_t Rest = Ticks % FileTimeTicksPerSecond;
+  if (Rest < 0) {
+    --Seconds;
+    Rest += FileTimeTicksPerSecond;
+  }
+  return {static_cast<time_t>(Seconds), static_cast<long>(Rest * 100)};
+}
+
+}  // namespace
+
+bool FileSetWriteTime(TFileStream& File, int64_t FileTime) {
+  const struct timespec Times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FileTime)};
+  return futimens(static_cast<int>(File.Handle()), Times) == 0;
+}
+
+bool FolderSetWriteTime(const AWString& Name, int64_t FileTime) {
+  const struct timespec Times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FileTime)};
+  return utimensat(AT_FDCWD, SysName(Name).c_str(), Times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool FileSetDosTime(TFileStream& File, int32_t DosDateTime) {
   int64_t T;
   if (!DosToUnixTime(DosDateTime, T)) return false;

@@ -18,12 +18,19 @@ DWORD AttributesOf(const AWString& Name) {
   return GetFileAttributesW(detail::SysName(Name).c_str());
 }
 
+bool SetWriteFileTime(HANDLE Handle, int64_t FileTime) {
+  const auto V = static_cast<uint64_t>(FileTime);
+  FILETIME Ft;
+  Ft.dwLowDateTime = static_cast<DWORD>(V);
+  Ft.dwHighDateTime = static_cast<DWORD>(V >> 32);
+  // Creation and last-access times stay as they are.
+  return SetFileTime(Handle, nullptr, nullptr, &Ft) != 0;
+}
+
 bool SetWriteTime(HANDLE Handle, int32_t DosDateTime) {
   int64_t T;
   if (!DosToUnixTime(DosDateTime, T)) return false;
-  const FILETIME Ft = detail::UnixToFileTime(T);
-  // Creation and last-access times stay as they are.
-  return SetFileTime(Handle, nullptr, nullptr, &Ft) != 0;
+  return SetWriteFileTime(Handle, UnixToFileTime(T));
 }
 
 }  // namespace
@@ -79,6 +86,22 @@ int32_t FileGetDosTime(const AWString& Name) {
 
 bool FileSetDosTime(TFileStream& File, int32_t DosDateTime) {
   return SetWriteTime(reinterpret_cast<HANDLE>(File.Handle()), DosDateTime);
+}
+
+bool FileSetWriteTime(TFileStream& File, int64_t FileTime) {
+  return SetWriteFileTime(reinterpret_cast<HANDLE>(File.Handle()), FileTime);
+}
+
+bool FolderSetWriteTime(const AWString& Name, int64_t FileTime) {
+  // Opening a folder needs backup semantics; a reparse point is opened itself, not followed.
+  const HANDLE Handle = CreateFileW(detail::SysName(Name).c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
+  if (Handle == INVALID_HANDLE_VALUE) return false;
+  const bool Ok = SetWriteFileTime(Handle, FileTime);
+  CloseHandle(Handle);
+  return Ok;
 }
 
 bool FileSetDosTime(const AWString& Name, int32_t DosDateTime) {

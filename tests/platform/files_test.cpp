@@ -1,5 +1,5 @@
-// Files and folders: attributes, deletion and renaming, folder trees, DOS times on files,
-// temporary files, removable drives and the program's own path.
+// Files and folders: attributes, deletion and renaming, folder trees, DOS and exact times on
+// files and folders, temporary files, removable drives and the program's own path.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +11,15 @@
 #include "platform/file_stream.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/unix_mode.h"
 #include "tests/support/temp_dir.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace arkwell {
@@ -185,7 +189,71 @@ TEST(Files, DosTimeOfAFileRoundTrips) {
   EXPECT_EQ(FileGetDosTime(Dir.File(u"missing")), -1);
 }
 
+// The last-write time of a file or folder as a FILETIME, read the system's own way.
+int64_t WriteTimeOf(const AWString& Name) {
+#ifdef _WIN32
+  WIN32_FILE_ATTRIBUTE_DATA D{};
+  if (!GetFileAttributesExW(reinterpret_cast<const wchar_t*>(Name.c_str()), GetFileExInfoStandard, &D)) return -1;
+  return static_cast<int64_t>((static_cast<uint64_t>(D.ftLastWriteTime.dwHighDateTime) << 32) |
+                              D.ftLastWriteTime.dwLowDateTime);
+#else
+  struct stat St{};
+  if (lstat(Utf16ToUtf8(Name).c_str(), &St) != 0) return -1;
+  return UnixToFileTime(St.st_mtim.tv_sec) + St.st_mtim.tv_nsec / 100;
+#endif
+}
+
+TEST(Files, ExactWriteTimesOfFilesAndFolders) {
+  struct Case {
+    const char* Name;
+    int64_t Time;  // FILETIME
+  };
+  const Case Cases[] = {
+      {"the Unix epoch", UnixEpochFileTime},
+      {"100 ns before 1970", UnixEpochFileTime - 1},
+      {"a second and a bit before 1970", UnixEpochFileTime - FileTimeTicksPerSecond - 3},
+      {"to the 100 ns", UnixToFileTime(1688474097) + 1234567},
+      {"after 2038", UnixToFileTime(0x90000000LL) + 5},
+  };
+  TTempDir Dir;
+  const AWString File = Dir.File(u"t.txt");
+  const AWString Folder = Dir.File(u"folder");
+  WriteFileBytes(File, "x");
+  ASSERT_TRUE(CreateDir(Folder));
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    {
+      TFileStream S(File, fmOpenReadWrite);
+      EXPECT_TRUE(FileSetWriteTime(S, C.Time));
+    }
+    EXPECT_EQ(WriteTimeOf(File), C.Time);
+    EXPECT_TRUE(FolderSetWriteTime(Folder, C.Time));
+    EXPECT_EQ(WriteTimeOf(Folder), C.Time);
+  }
+  EXPECT_FALSE(FolderSetWriteTime(Dir.File(u"missing"), UnixEpochFileTime));
+}
+
 #ifndef _WIN32
+// A link in a folder's place is changed itself, never what it points to.
+TEST(Files, FolderTimesAndBitsNeverGoThroughALink) {
+  TTempDir Dir;
+  const AWString Target = Dir.File(u"target");
+  ASSERT_TRUE(CreateDir(Target));
+  ASSERT_EQ(chmod(Dir.FileUtf8("target").c_str(), 0755), 0);
+  const int64_t Before = WriteTimeOf(Target);
+  ASSERT_EQ(symlink(Dir.FileUtf8("target").c_str(), Dir.FileUtf8("link").c_str()), 0);
+  EXPECT_TRUE(FolderSetWriteTime(Dir.File(u"link"), UnixToFileTime(1000000000)));
+  EXPECT_EQ(WriteTimeOf(Dir.File(u"link")), UnixToFileTime(1000000000));
+  EXPECT_EQ(WriteTimeOf(Target), Before);
+  EXPECT_FALSE(FileSetUnixMode(Dir.File(u"link"), 0700));
+  struct stat St{};
+  ASSERT_EQ(stat(Dir.FileUtf8("target").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0755u);
+  EXPECT_TRUE(FileSetUnixMode(Target, 0700));
+  ASSERT_EQ(stat(Dir.FileUtf8("target").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0700u);
+}
+
 TEST(Files, SettingTheDosTimeKeepsTheAccessTime) {
   TTempDir Dir;
   const AWString Name = Dir.File(u"atime.txt");

@@ -22,6 +22,7 @@ TEST(KelvaneCommandLine, AcceptedForms) {
     const char16_t* Archive;
     bool OemNames;
     bool Quiet;
+    uint32_t NamesCodePage = 0;
   };
   const Case Cases[] = {
       {{"-d", "out"}, TKelvaneAction::Extract, u"out", omPrompt, u"", true, false},
@@ -31,6 +32,13 @@ TEST(KelvaneCommandLine, AcceptedForms) {
       {{"--archive", "x.zip", "--test", "--names", "ansi"}, TKelvaneAction::Test, u"", omPrompt,
        u"x.zip", false, false},
       {{"--names=oem", "-t"}, TKelvaneAction::Test, u"", omPrompt, u"", true, false},
+      {{"--names", "utf8", "-l"}, TKelvaneAction::List, u"", omPrompt, u"", true, false, 65001},
+      {{"--names=utf-8"}, TKelvaneAction::Extract, u"", omPrompt, u"", true, false, 65001},
+      {{"--names", "866"}, TKelvaneAction::Extract, u"", omPrompt, u"", true, false, 866},
+      {{"--names=437", "-q"}, TKelvaneAction::Extract, u"", omPrompt, u"", true, true, 437},
+      {{"--names", "932", "-a", "\u65e5\u672c.zip"}, TKelvaneAction::Extract, u"", omPrompt, u"\u65e5\u672c.zip", true,
+       false, 932},
+      {{"--names", "65001"}, TKelvaneAction::Extract, u"", omPrompt, u"", true, false, 65001},
       // Help and version win over everything else, even conflicting options.
       {{"-l", "-t", "-h"}, TKelvaneAction::Help, u"", omPrompt, u"", true, false},
       {{"--version", "-o", "-n"}, TKelvaneAction::Version, u"", omPrompt, u"", true, false},
@@ -49,6 +57,7 @@ TEST(KelvaneCommandLine, AcceptedForms) {
     }
     EXPECT_EQ(P.Options.Archive, C.Archive);
     EXPECT_EQ(P.Options.OemNames, C.OemNames);
+    EXPECT_EQ(P.Options.NamesCodePage, C.NamesCodePage);
     EXPECT_EQ(P.Options.Quiet, C.Quiet);
   }
 }
@@ -66,7 +75,14 @@ TEST(KelvaneCommandLine, BadUsage) {
       {{"-o", "-n"}, "cannot be used together"},
       {{"-l", "-t"}, "cannot be used together"},
       {{"-l", "-d", "x"}, "do not apply"},
-      {{"--names", "utf8"}, "'oem' or 'ansi'"},
+      {{"--names", "utf16"}, "'oem', 'ansi', 'utf8' or a code page number"},
+      {{"--names", "cp866"}, "'oem', 'ansi', 'utf8' or a code page number"},
+      {{"--names", "\u00f1"}, "'oem', 'ansi', 'utf8' or a code page number"},
+      {{"--names", "-866"}, "'oem', 'ansi', 'utf8' or a code page number"},
+      {{"--names", "0"}, "'oem', 'ansi', 'utf8' or a code page number"},
+      {{"--names", "65536"}, "'oem', 'ansi', 'utf8' or a code page number"},
+      {{"--names", "9999"}, "code page 9999 is not available"},
+      {{"--names", "oem", "--names", "866"}, "given twice"},
       {{"--quiet=yes"}, "takes no value"},
       {{"archive.zip"}, "unexpected argument 'archive.zip'"},
       {{"--", "archive.zip"}, "unexpected argument 'archive.zip'"},
@@ -130,16 +146,6 @@ TEST(KelvanePassword, FileFirstLineThenEnvironment) {
     EXPECT_TRUE(Error.empty()) << Error;
     EXPECT_EQ(P, C.Expected);
   }
-}
-
-TEST(KelvanePassword, TypedTextBecomesTheAnsiCodePage) {
-  TTempDir Dir;
-  TEnvVar Env("KELVANE_PASSWORD", nullptr);
-  TKelvaneOptions O;
-  O.PasswordFile = Dir.File(u"pw.txt");
-  WriteFileBytes(O.PasswordFile, "p\xC3\xA4ss\n");  // "päss" in UTF-8
-  std::string Error;
-  EXPECT_EQ(ReadKelvanePassword(O, Error), Utf16ToAnsi(u"p\u00E4ss"));
 }
 
 TEST(KelvanePassword, UnreadableOrTooLongIsAnError) {

@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/codepage.h"
 #include "platform/text.h"
 #include "ui/console_prompts.h"
 #include "ui/non_interactive_prompts.h"
 #include "ui/scripted_prompts.h"
+#include "ui/typed_password.h"
 
 namespace arkwell {
 namespace {
@@ -141,25 +141,21 @@ TEST(ConsolePrompts, VolumeAnswers) {
   }
 }
 
-TEST(ConsolePrompts, PasswordIsConvertedAndNeverShown) {
+TEST(ConsolePrompts, PasswordComesBackAsUtf8AndIsNeverShown) {
   {
     TConsole Con("s\xC3\xBCper secret\n");  // UTF-8 as a terminal sends it
     auto P = Con.Prompts();
     auto Password = P.AskPassword(u"Password for \"a.txt\"", u"Enter password: ");
-    ASSERT_TRUE(Password.has_value());
-    EXPECT_EQ(*Password, Utf16ToAnsi(u"s\u00FCper secret"));
-    if (AnsiCodePage() == 1252) {
-      EXPECT_EQ(*Password, "s\xFCper secret");
-    }
+    EXPECT_EQ(Password, AWByteString("s\xC3\xBCper secret"));
     const std::string Shown = Con.Shown();
     EXPECT_EQ(Shown, "Password for \"a.txt\"\nEnter password: ");
     EXPECT_EQ(Shown.find("secret"), std::string::npos);
   }
   {
-    // A character outside the ANSI code page is replaced as the platform replaces it.
+    // A character no single-byte page holds is kept: the engine tries the UTF-8 bytes.
     TConsole Con("\xE4\xB8\xAD\n");
     auto P = Con.Prompts();
-    EXPECT_EQ(P.AskPassword(u"c", u"l"), Utf16ToAnsi(u"\u4E2D"));
+    EXPECT_EQ(P.AskPassword(u"c", u"l"), AWByteString("\xE4\xB8\xAD"));
   }
   {
     TConsole Con("\n");
@@ -175,6 +171,40 @@ TEST(ConsolePrompts, PasswordIsConvertedAndNeverShown) {
     TConsole Con(std::string(300, 'x') + "\n");
     auto P = Con.Prompts();
     EXPECT_EQ(P.AskPassword(u"c", u"l"), AWByteString(MaxPasswordLength, 'x'));
+  }
+}
+
+std::string Repeated(const std::string& Piece, size_t Count) {
+  std::string S;
+  for (size_t I = 0; I < Count; ++I) S += Piece;
+  return S;
+}
+
+// What every dialog hands over: the typed text, cut to the limit, as UTF-8.
+TEST(TypedPassword, TextCutAndConverted) {
+  struct Case {
+    const char* Name;
+    AWString Typed;
+    std::string Expected;
+  };
+  const AWString Key = u"\U0001F511";  // a surrogate pair
+  const Case Cases[] = {
+      {"ascii", u"secret", "secret"},
+      {"latin-1", u"p\u00E4ssw\u00F6rd", "p\xC3\xA4ssw\xC3\xB6rd"},
+      {"cyrillic", u"\u043F\u0430\u0440\u043E\u043B\u044C", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"},
+      {"cjk", u"\u5BC6\u7801", "\xE5\xAF\x86\xE7\xA0\x81"},
+      {"empty", u"", ""},
+      {"cut at the limit", AWString(300, u'\u00E4'), Repeated("\xC3\xA4", MaxPasswordLength)},
+      {"a pair at the limit is not split", AWString(MaxPasswordLength - 1, u'a') + Key,
+       std::string(MaxPasswordLength - 1, 'a')},
+      {"a pair before the limit stays", AWString(MaxPasswordLength - 2, u'a') + Key + u"b",
+       std::string(MaxPasswordLength - 2, 'a') + "\xF0\x9F\x94\x91"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    AWString Typed = C.Typed;
+    EXPECT_EQ(TypedPassword(Typed), C.Expected);
+    EXPECT_TRUE(Typed.empty());  // wiped
   }
 }
 

@@ -1,8 +1,8 @@
 // TFltkPrompts: each question as a modal FLTK dialog; answers mapped as the engine expects.
 #include "ui/fltk/fltk_prompts.h"
 
-#include "platform/codepage.h"
 #include "platform/text.h"
+#include "ui/typed_password.h"
 #include "ui/wipe_text.h"
 #include "ui/fltk/error_box.h"
 #include "ui/fltk/message_dialog.h"
@@ -36,12 +36,10 @@ std::optional<AWByteString> TFltkPrompts::AskPassword(const AWString& Caption,
                                                       const AWString& Label) {
   std::optional<std::string> Typed = RunPasswordDialog(Caption, Label);
   if (!Typed) return std::nullopt;
+  // FLTK hands out UTF-8; through UTF-16 for the length limit every dialog applies.
   AWString Text = Utf8ToUtf16(*Typed);
   WipeText(*Typed);
-  if (Text.size() > MaxPasswordLength) Text.resize(MaxPasswordLength);
-  AWByteString Result = Utf16ToAnsi(Text);
-  WipeText(Text);
-  return Result;
+  return TypedPassword(Text);
 }
 
 TFailureAnswer TFltkPrompts::ProcessFailure(const AWString& Text, bool AllowRetry) {

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "platform/codepage.h"
+#include "ui/typed_password.h"
 #include "ui/wipe_text.h"
 #include "ui/win32/runtime_dialog.h"
 
@@ -32,10 +32,7 @@ std::optional<AWByteString> TWin32Prompts::AskPassword(const AWString& Caption,
                                                        const AWString& Label) {
   std::optional<AWString> Typed = RunPasswordDialog(Caption, Label);
   if (!Typed) return std::nullopt;
-  if (Typed->size() > MaxPasswordLength) Typed->resize(MaxPasswordLength);
-  AWByteString Result = Utf16ToAnsi(*Typed);
-  WipeText(*Typed);
-  return Result;
+  return TypedPassword(*Typed);
 }
 
 TFailureAnswer TWin32Prompts::ProcessFailure(const AWString& Text, bool AllowRetry) {

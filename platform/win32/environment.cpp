@@ -1,0 +1,53 @@
+// EnvironmentValueUtf8 with GetEnvironmentVariableW: the value in UTF-16, as the system keeps
+// it, converted to UTF-8.
+#include "platform/environment.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/text.h"
+
+namespace arkwell {
+
+namespace {
+
+// The buffers may hold a secret (a password variable): wiped before they go.
+template <typename C>
+void Wipe(C& Buffer) {
+  volatile auto* P = Buffer.data();
+  for (size_t I = 0; I < Buffer.size(); ++I) P[I] = 0;
+}
+
+}  // namespace
+
+std::optional<std::string> EnvironmentValueUtf8(const char* Name) {
+  std::wstring WideName;
+  for (const char* P = Name; *P; ++P) WideName.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*P)));
+  SetLastError(ERROR_SUCCESS);
+  DWORD Size = GetEnvironmentVariableW(WideName.c_str(), nullptr, 0);
+  if (Size == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();  // set, but empty
+  }
+  std::vector<wchar_t> Buffer;
+  // The value may change between the calls: ask again with the new size.
+  for (;;) {
+    Buffer.assign(Size, 0);
+    const DWORD Got = GetEnvironmentVariableW(WideName.c_str(), Buffer.data(), Size);
+    if (Got == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    if (Got < Size) {
+      Size = Got;
+      break;
+    }
+    Wipe(Buffer);
+    Size = Got;
+  }
+  AWString Text(reinterpret_cast<const char16_t*>(Buffer.data()), Size);
+  Wipe(Buffer);
+  std::string Value = Utf16ToUtf8(Text);
+  Wipe(Text);
+  return Value;
+}
+
+}  // namespace arkwell
