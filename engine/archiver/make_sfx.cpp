@@ -75,20 +75,22 @@ int64_t CopyBlock(TStream& Out, TStream& In, int64_t Count, uint8_t* Buffer) {
   return Got;
 }
 
-
 // The stub program, whole, when it is one: a stub carries the marker its build puts in it.
 std::vector<uint8_t> ReadStub(const AWString& FileName, const TComponent* Component) {
-  TFileStream File(FileName, fmOpenRead | fmShareDenyNone);
-  const int64_t Size = File.Size();
   auto NotAStub = [&](const AWString& Why) {
     return EAWException(ErrAppendFailed, Component,
                         u"\"" + FileName + u"\" is not a stub program: " + Why +
                             u". Choose the kelvane program that came with this builder (kelvane.exe for Windows).");
   };
+  // A pipe would block the open and a device would never end.
+  if (!IsRegularFile(FileName)) throw NotAStub(u"it is not a regular file");
+  TFileStream File(FileName, fmOpenRead | fmShareDenyNone);
+  const int64_t Size = File.Size();
   if (Size > MaxStubSize) throw NotAStub(u"it is larger than any stub");
   std::vector<uint8_t> Bytes(static_cast<size_t>(Size));
   File.ReadBuffer(Bytes.data(), Size);
-  if (!HasStubMarker(Bytes.data(), Bytes.size())) throw NotAStub(Size == 0 ? u"it is empty, or a device" : u"it carries no stub marker");
+  if (!HasStubMarker(Bytes.data(), Bytes.size()))
+    throw NotAStub(Size == 0 ? u"it is empty" : u"it carries no stub marker");
   // A self-extracting file carries the marker too, with an archive behind it.
   TMemoryStream Probe;
   Probe.WriteBuffer(Bytes.data(), Size);
@@ -115,8 +117,8 @@ TArchiveLayout ReadInputLayout(TStream& Archive, const AWString& Name, const TCo
       Archive.ReadBuffer(Bytes.data(), Size);
       if (HasStubMarker(Bytes.data(), Bytes.size()))
         throw EAWException(E.NativeError, Component,
-                           u"\"" + Name +
-                               u"\" is a stub program with no complete archive behind it. Choose the ZIP archive to convert.");
+                           u"\"" + Name + u"\" is a stub program with no complete archive behind it. " +
+                               u"Choose the ZIP archive to convert.");
     }
     throw;
   }
@@ -226,6 +228,8 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
   std::unique_ptr<TFileStream> OwnArchive;
   TStream* Archive = FCompressedStream;
   if (!FActive) {
+    if (FileExists(FFileName) && !IsRegularFile(FFileName))
+      throw EAWException(ErrAppendFailed, this, u"\"" + FFileName + u"\" is not a regular file: choose a ZIP archive.");
     OwnArchive = std::make_unique<TFileStream>(FFileName, fmOpenRead | fmShareDenyNone);
     Archive = OwnArchive.get();
   }

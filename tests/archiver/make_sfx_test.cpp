@@ -504,7 +504,7 @@ TEST(MakeSFX, FailuresLeaveTheTargetAsItWas) {
        [](TSfxSetup& S) { test::WriteFileBytes(S.Stub, S.StubData = "#!/bin/sh\necho hi\n"); }, NativeErr, 56,
        false, u"is not a stub program: it carries no stub marker"},
       {"stub is empty", [](TSfxSetup& S) { test::WriteFileBytes(S.Stub, S.StubData = ""); }, NativeErr, 56, false,
-       u"is not a stub program: it is empty, or a device"},
+       u"is not a stub program: it is empty"},
       {"stub is a self-extracting file",
        [](TSfxSetup& S) {
          S.Arc.MakeSFX(S.Dir.File(u"first.exe"));
@@ -513,7 +513,20 @@ TEST(MakeSFX, FailuresLeaveTheTargetAsItWas) {
        NativeErr, 56, false, u"is not a stub program: it is a self-extracting file"},
 #ifndef _WIN32
       {"stub is a device", [](TSfxSetup& S) { S.Arc.SetKelvane(u"/dev/zero"); }, NativeErr, 56, false,
-       u"\"/dev/zero\" is not a stub program"},
+       u"\"/dev/zero\" is not a stub program: it is not a regular file"},
+      // Opening a pipe for reading waits for a writer: it must be refused before it is opened.
+      {"stub is a pipe",
+       [](TSfxSetup& S) {
+         ASSERT_EQ(mkfifo(S.Dir.FileUtf8("pipe").c_str(), 0600), 0);
+         S.Arc.SetKelvane(S.Dir.File(u"pipe"));
+       },
+       NativeErr, 56, false, u"is not a stub program: it is not a regular file"},
+      {"archive is a pipe",
+       [](TSfxSetup& S) {
+         ASSERT_EQ(mkfifo(S.Dir.FileUtf8("apipe").c_str(), 0600), 0);
+         S.Arc.SetFileName(S.Dir.File(u"apipe"));
+       },
+       NativeErr, 56, false, u"apipe\" is not a regular file"},
 #endif
       {"archive changes during the copy: the result does not read back",
        [](TSfxSetup& S) {
@@ -543,7 +556,7 @@ TEST(MakeSFX, FailuresLeaveTheTargetAsItWas) {
       TSfxSetup S(ThreeEntries(), 2000);
       C.Prepare(S);
       if (TargetExists && !C.TargetIsInput) test::WriteFileBytes(S.Target, "old content");
-      const std::string ArchiveBefore = FileExists(S.Arc.FileName()) ? test::ReadFileBytes(S.Arc.FileName()) : "";
+      const std::string ArchiveBefore = IsRegularFile(S.Arc.FileName()) ? test::ReadFileBytes(S.Arc.FileName()) : "";
       const std::set<AWString> Before = FolderContents(S.Dir);
       try {
         S.Arc.MakeSFX(S.Target);
