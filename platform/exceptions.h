@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "aw_types.h"
 
@@ -32,14 +33,26 @@ class EStreamError : public Exception {
   using Exception::Exception;
 };
 
+// A file that could not be opened or made; Reason() is the system's reason alone.
+class EFileError : public EStreamError {
+ public:
+  const AWString& Reason() const { return FReason; }
+
+ protected:
+  EFileError(AWString Message, AWString Reason) : EStreamError(std::move(Message)), FReason(std::move(Reason)) {}
+
+ private:
+  AWString FReason;
+};
+
 // "Cannot open file "<name>". <system reason>"
-class EFOpenError : public EStreamError {
+class EFOpenError : public EFileError {
  public:
   EFOpenError(const AWString& FileName, const AWString& Reason);
 };
 
 // "Cannot create file "<name>". <system reason>"
-class EFCreateError : public EStreamError {
+class EFCreateError : public EFileError {
  public:
   EFCreateError(const AWString& FileName, const AWString& Reason);
 };

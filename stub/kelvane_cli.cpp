@@ -120,11 +120,10 @@ int List(TArkwell& A, std::FILE* Out, bool Quiet) {
   return keOk;
 }
 
-// The system's reason in a file-creation error ("Cannot create file "x". Reason").
+// The system's reason in a file-creation error, or the whole message.
 std::string ReasonOf(const Exception& E) {
-  const std::string M = Utf16ToUtf8(E.Message());
-  const size_t At = M.rfind("\". ");
-  return At == std::string::npos ? M : M.substr(At + 3);
+  const auto* File = dynamic_cast<const EFileError*>(&E);
+  return Utf16ToUtf8(File ? File->Reason() : E.Message());
 }
 
 // Why entries cannot be written into Dest (empty when they can): it is a file, it cannot be

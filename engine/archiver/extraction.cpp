@@ -33,12 +33,10 @@ AWString WithBackslashes(AWString Name) {
 // Paths are built with "\"; a message shows them as the system writes them.
 AWString Shown(const AWString& Path) { return ToSystemPath(Path); }
 
-// The system's reason in a platform failure: what follows the quoted name in
-// 'Cannot create file "<name>". <reason>', or the whole message when it has another form.
+// The system's reason in a platform failure, or the whole message when it carries none apart.
 AWString SystemReason(const Exception& E) {
-  const AWString& Text = E.Message();
-  const size_t At = Text.rfind(u"\". ");
-  return At == AWString::npos ? Text : Text.substr(At + 3);
+  const auto* File = dynamic_cast<const EFileError*>(&E);
+  return File ? File->Reason() : E.Message();
 }
 
 // Why the system would not make Folder. Making folders reports no reason, so a temporary
