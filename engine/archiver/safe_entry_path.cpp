@@ -82,7 +82,14 @@ AWString SafeEntryPath(const AWString& Name, bool WindowsRules) {
     AWString P = Parts[I];
     // A drive only counts in front; "C:" deeper down is a name of its own.
     while (Leading && StartsWithDrive(P)) P.erase(0, 2);
-    if (P.empty() || IsFolderItself(P, WindowsRules)) continue;
+    if (P.empty()) continue;
+    if (IsFolderItself(P, WindowsRules)) {
+      // A file's own name of dots and spaces ("dir/...") cannot be kept on Windows; dropped,
+      // the file would take its folder's name or vanish. It becomes as many "_".
+      const bool OwnName = I + 1 == Parts.size() && !FolderEntry && P != u"." && P != u"..";
+      if (!WindowsRules || !OwnName) continue;
+      for (char16_t& C : P) C = u'_';
+    }
     Leading = false;
     if (WindowsRules) {
       for (char16_t& C : P)

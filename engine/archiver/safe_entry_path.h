@@ -19,7 +19,8 @@ bool IsWindowsDeviceName(const AWString& Component);
 // The name as a relative path with "\" between its folders. Dropped: a leading drive ("C:",
 // also in "C:name") or UNC prefix ("\\server\share", "\\?\", "\\.\"); leading, repeated and
 // trailing separators; every "." and ".." component (with Windows' rules every component made
-// only of dots and spaces, "..." and ". ." too; elsewhere those are names). Elsewhere control
+// only of dots and spaces, "..." and ". ." too, except as a file's own name, where each of
+// its characters becomes "_"; elsewhere those are names). Elsewhere control
 // characters (U+0000..U+001F, U+007F) are removed. Both "/" and "\" separate. The result is empty when
 // nothing of the name is left; a name that ended with a separator (a folder entry) keeps one
 // trailing "\" as long as anything is left.

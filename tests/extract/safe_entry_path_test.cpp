@@ -112,7 +112,8 @@ TEST(SafeEntryPath, EmbeddedNulIsNotATerminator) {
 }
 
 // What differs between the two rule sets: only "." and ".." are the folder itself or its parent
-// elsewhere, while Windows strips trailing dots and spaces (so "..." would be the folder too);
+// elsewhere, while Windows strips trailing dots and spaces (so "..." would be the folder too,
+// and as a file's own name it becomes "___" instead of vanishing);
 // and the characters Windows refuses in names become "_" there, as ":" does, so that the entry
 // still lands in a file of its own instead of failing.
 TEST(SafeEntryPath, DotsAndReservedCharactersByRules) {
@@ -122,13 +123,14 @@ TEST(SafeEntryPath, DotsAndReservedCharactersByRules) {
     const char16_t* Windows;
   };
   const TCase Cases[] = {
-      {u"...", u"...", u""},
+      {u"...", u"...", u"___"},
+      {u"dir/. .", u"dir\\. .", u"dir\\___"},
       {u"....txt", u"....txt", u"....txt"},
       {u"a/.../x", u"a\\...\\x", u"a\\x"},
       {u"a/.. /x", u"a\\.. \\x", u"a\\x"},
       {u"a/. ./x", u"a\\. .\\x", u"a\\x"},
       {u"..../", u"....\\", u""},
-      {u"../...", u"...", u""},
+      {u"../...", u"...", u"___"},
       {u"./.", u"", u""},
       {u"\u00f1and\u00fa/.../\u00e9", u"\u00f1and\u00fa\\...\\\u00e9", u"\u00f1and\u00fa\\\u00e9"},
       {u"a<b>c\"d|e?f*g.txt", u"a<b>c\"d|e?f*g.txt", u"a_b_c_d_e_f_g.txt"},
