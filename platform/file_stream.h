@@ -32,6 +32,12 @@ class TFileStream : public TStream {
   // be made. It never opens or truncates an existing file, so asking costs no separate check.
   static std::unique_ptr<TFileStream> CreateNew(const AWString& FileName, uint16_t Share);
 
+  // A stream over a handle the platform layer opened (read and write access), which it then
+  // owns; FileName is the name it shows in messages.
+  static std::unique_ptr<TFileStream> Adopt(const AWString& FileName, intptr_t Handle) {
+    return std::unique_ptr<TFileStream>(new TFileStream(FileName, fmCreate | fmShareExclusive, Handle));
+  }
+
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
@@ -47,7 +53,7 @@ class TFileStream : public TStream {
   bool Flush();
 
  private:
-  // Adopts a handle CreateNew opened.
+  // Adopts a handle CreateNew or Adopt opened.
   TFileStream(const AWString& FileName, uint16_t Mode, intptr_t Handle)
       : FFileName(FileName), FMode(Mode), FHandle(Handle) {}
 

@@ -4,6 +4,7 @@
 #include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_manager.h"
 #include "platform/exceptions.h"
+#include "platform/extract_target.h"
 #include "platform/stream.h"
 #include "ui/prompts.h"
 

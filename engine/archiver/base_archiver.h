@@ -3,6 +3,7 @@
 // (arkwell.h) is the concrete class the programs use.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "platform/aw_types.h"
 
 namespace arkwell {
+
+class TTargetFolder;
 
 class TAWDirManager;
 class TAWPrompts;
@@ -56,6 +59,10 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   virtual void SetPassword(const AWByteString& Value);
   const AWString& FileName() const { return FFileName; }
   void SetFileName(const AWString& Value) { FFileName = Value; }
+  // Makes the running operation, and every later one, stop at its next progress check as a
+  // cancel from a progress event does (the entry being written is removed). Safe to call from
+  // a signal handler or another thread.
+  void RequestStop() { FStopRequested.store(true, std::memory_order_relaxed); }
   const AWString& BaseDir() const { return FBaseDir; }
   void SetBaseDir(const AWString& Value) { FBaseDir = Value; }
   const AWString& TempDir() const { return FTempDir; }
@@ -272,6 +279,7 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   int64_t FProcessedFilesTotalSize = 0;
   int64_t FProcessedFilesSize = 0;
   bool FProgressCancel = false;
+  std::atomic<bool> FStopRequested{false};
   bool FProgressEnabled = false;
   bool FSkipFile = false;
   int64_t FProgress = 0;
@@ -367,8 +375,11 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   bool OnRemovableDrive(const AWString& FileName);
   AWString FRemovableCheckedFolder;
   bool FRemovableFolder = false;
-  // The folder ExtractEntry made or found last in the running pass.
-  AWString FLastCreatedFolder;
+  // The folder ExtractEntry wrote into last in the running pass, kept open (DestDir+Relative).
+  std::unique_ptr<TTargetFolder> FTargetFolder;
+  AWString FTargetFolderPath;
+  // Raises the platform's EFileError when the folder cannot be made or reached.
+  TTargetFolder* TargetFolder(const AWString& DestDir, const AWString& Relative, bool MakeMissing);
   // The folder entries of the running extraction, whose time and attributes are set when it
   // ends (FinishMadeFolders), after the files written into them.
   struct TMadeFolder {

@@ -1,11 +1,13 @@
 // Extraction to files: ExtractFiles, the per-entry loop ProcessTaggedEntries and ExtractEntry.
 #include <memory>
+#include <optional>
 
 #include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/entry_time.h"
 #include "engine/archiver/safe_entry_path.h"
 #include "engine/container/dir_manager.h"
+#include "platform/extract_target.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -39,87 +41,18 @@ AWString SystemReason(const Exception& E) {
   return File ? File->Reason() : E.Message();
 }
 
-// Why the system would not make Folder. Making folders reports no reason, so a temporary
-// file is made (and removed at once) in the deepest part of Folder that exists: the system
-// refuses it for the same reason, a read-only or forbidden folder or a file in the way. Empty
-// when the file could be made after all.
-AWString FolderFailureReason(const AWString& Folder) {
-  AWString Existing = ExcludeTrailingPathDelimiter(Folder);
-  while (!Existing.empty() && FileGetAttr(Existing) == -1) {
-    const AWString Parent = ExtractFileDir(Existing);
-    if (Parent == Existing) break;  // a root or drive that is not there
-    Existing = Parent;              // "" is the current folder
-  }
-  try {
-    FileDelete(CreateTempFileIn(Existing, u"~aw"));
-  } catch (const EStreamError& E) {
-    return SystemReason(E);
-  }
-  return AWString();
-}
-
-// The file being written for one entry: Dest itself, or a temporary file beside it when Dest
-// already exists, so that the old file survives until the new one has passed its checks, or
-// when the data may turn out garbage only at its end (an encrypted entry). Whatever is still
-// open or not committed is removed on every exit.
-class TEntryOutput {
- public:
-  // A new file CreateNew already made at Dest.
-  TEntryOutput(const AWString& Dest, std::unique_ptr<TFileStream> Fresh)
-      : FDest(Dest), FPath(Dest), FFile(std::move(Fresh)) {}
-  TEntryOutput(const AWString& Dest, bool Replacing, const TComponent* Owner) : FDest(Dest) {
-    try {
-      if (Replacing) {
-        FPath = CreateTempFileIn(ExtractFilePath(Dest), u"~aw");
-        FFile = std::make_unique<TFileStream>(FPath, fmOpenReadWrite | fmShareExclusive);
-      } else {
-        FPath = Dest;
-        FFile = std::make_unique<TFileStream>(FPath, fmCreate | fmShareExclusive);
-      }
-    } catch (const EStreamError& E) {
-      Discard();
-      throw EAWException(NativeCannotCreateFile, {Shown(Dest)}, Owner, SystemReason(E));
-    }
-  }
-  ~TEntryOutput() { Discard(); }
-  TEntryOutput(const TEntryOutput&) = delete;
-  TEntryOutput& operator=(const TEntryOutput&) = delete;
-
-  TFileStream& File() { return *FFile; }
-  void Close() { FFile.reset(); }
-
-  // Puts the closed file in its place; false when the old file could not be replaced.
-  bool Commit() {
-    if (FPath != FDest) {
-      // A read-only old file may be replaced (ReplaceReadOnly was checked before).
-      const int32_t Old = FileGetAttr(FDest);
-      if (Old != -1 && (Old & faReadOnly) != 0) FileSetAttr(FDest, faNormal);
-      if (!FileRename(FPath, FDest)) return false;
-    }
-    FPath.clear();
-    return true;
-  }
-
-  // Closes and deletes the file written so far; an old file is not touched.
-  void Discard() {
-    FFile.reset();
-    if (!FPath.empty()) FileDelete(FPath);
-    FPath.clear();
-  }
-
- private:
-  AWString FDest;
-  AWString FPath;
-  std::unique_ptr<TFileStream> FFile;
-};
-
 // An entry made on Unix brings its permission bits where the system has them (a symbolic link
 // is written as a plain file holding the link text, with default bits), with Added on top;
 // true when they were set. Otherwise the Windows attributes apply.
-bool SetUnixBits(const AWString& Path, uint32_t Attr, uint8_t Host, uint32_t Added = 0) {
+bool HasUnixBits(uint32_t Attr, uint8_t Host) {
   const uint32_t Mode = Attr >> 16;
-  const bool UnixBits = Host == HostUnix && Mode != 0 && (Mode & UnixTypeMask) != UnixSymlink;
-  return UnixBits && FileSetUnixMode(Path, Mode | Added);
+  return Host == HostUnix && Mode != 0 && (Mode & UnixTypeMask) != UnixSymlink;
+}
+bool SetUnixBits(const AWString& Path, uint32_t Attr, uint8_t Host, uint32_t Added = 0) {
+  return HasUnixBits(Attr, Host) && FileSetUnixMode(Path, (Attr >> 16) | Added);
+}
+bool SetUnixBits(TFileStream& File, uint32_t Attr, uint8_t Host) {
+  return HasUnixBits(Attr, Host) && FileSetUnixMode(File, Attr >> 16);
 }
 
 // A folder stays open to its owner, as 7-Zip leaves it: one that could not be entered or
@@ -161,7 +94,7 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
   const bool Reports = Operation == poExtract || Operation == poTest;
 
   FProcessedFileNo = 0;
-  FLastCreatedFolder.clear();
+  FTargetFolder.reset();
   FMadeFolders.clear();
   FProgressCancel = false;
   FProgressEnabled = true;
@@ -224,6 +157,7 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
       if (ItemNo != -1) break;
     }
   }
+  FTargetFolder.reset();
   if (Operation == poExtract) FinishMadeFolders();
   if (Reports) {
     const bool Saved = FProgressCancel;
@@ -266,7 +200,6 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
   const uint8_t Host = static_cast<uint8_t>(Item.CentralDir.versionMadeBy >> 8);
   int64_t WriteTime = 0;
   const bool HasTime = EntryWriteTime(Item, WriteTime);
-  const bool Encrypted = (Item.CentralDir.genPurposeFlag & 1) != 0;
 
   AWString Name = FileName;
   uint32_t Attr = Item.CentralDir.externalAttr;
@@ -275,28 +208,18 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
   // Drives, UNC prefixes, leading separators and ".." never take the file out of DestDir.
   AWString Relative = SafeEntryPath(Name);
   if (Relative.empty()) return;
-  if (!FOptions->CreateDirs()) {
-    Relative = ExtractFileName(Relative);
-  } else {
-    // A folder entry gets its own folder, also when its name lacks the trailing separator.
-    const AWString Folder =
-        DestDir + (FolderEntry ? Relative : ExtractFilePath(Relative));
-    // Entries mostly come folder by folder: the folder made for the previous one is not
-    // checked again.
-    if (Folder != FLastCreatedFolder) {
-      bool Created = false;
-      AWString Reason;
-      try {
-        Created = ForceDirectories(Folder);
-      } catch (const Exception& E) {
-        Reason = SystemReason(E);
-      }
-      if (!Created) {
-        if (Reason.empty()) Reason = FolderFailureReason(Folder);
-        throw EAWException(NativeCannotCreateDir, {Shown(Folder)}, this, Reason);
-      }
-      FLastCreatedFolder = Folder;
-    }
+  if (!FOptions->CreateDirs()) Relative = ExtractFileName(Relative);
+  // A folder entry gets its own folder, also when its name lacks the trailing separator.
+  const AWString FolderPart =
+      !FOptions->CreateDirs() ? AWString() : FolderEntry ? Relative : ExtractFilePath(Relative);
+  TTargetFolder* Folder = nullptr;
+  try {
+    Folder = TargetFolder(DestDir, FolderPart, FOptions->CreateDirs());
+  } catch (const Exception& E) {
+    // Without CreateDirs nothing is made: a destination that is not there stops the file.
+    if (FOptions->CreateDirs())
+      throw EAWException(NativeCannotCreateDir, {Shown(DestDir + FolderPart)}, this, SystemReason(E));
+    throw EAWException(NativeCannotCreateFile, {Shown(DestDir + Relative)}, this, SystemReason(E));
   }
   if (FolderEntry && FOptions->CreateDirs()) {
     // Its time and bits wait for the end of the pass: each file written into the folder would
@@ -307,13 +230,14 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
   if (FolderEntry || Relative.empty() || IsPathDelimiter(Relative.back())) return;
 
   AWString Dest = DestDir + Relative;
-  // Most entries are new files: making one exclusively also answers whether one is there. An
-  // encrypted one is written beside its name instead (TEntryOutput).
-  std::unique_ptr<TFileStream> Fresh = Encrypted ? nullptr : TFileStream::CreateNew(Dest, fmShareExclusive);
-  bool Exists = !Fresh && FileExists(Dest);
-  if (Exists) {
+  AWString Leaf = ExtractFileName(Relative);
+  // Whatever has the name already, a link included, is looked at and replaced itself, never
+  // what it points to.
+  TTargetKind Kind = Folder->Kind(Leaf);
+  std::unique_ptr<TTargetFolder> Chosen;  // the folder of a file an overwrite handler chose
+  if (Kind != TTargetKind::None) {
     if (!FOptions->ReplaceReadOnly()) {
-      int32_t Existing = FileGetAttr(Dest);
+      int32_t Existing = Folder->Attr(Leaf);
       if (Existing == -1) Existing = faSysFile;
       if ((Existing & faReadOnly) != 0) return;
     }
@@ -323,7 +247,16 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
         const AWString Asked = Dest;
         DoConfirmOverwrite(Name, Dest, Confirm);
         if (!Confirm) return;
-        if (Dest != Asked) Exists = FileExists(Dest);  // a handler chose another file
+        if (Dest != Asked) {
+          try {
+            Chosen = std::make_unique<TTargetFolder>(ExtractFilePath(Dest), AWString(), false);
+          } catch (const Exception& E) {
+            throw EAWException(NativeCannotCreateFile, {Shown(Dest)}, this, SystemReason(E));
+          }
+          Folder = Chosen.get();
+          Leaf = ExtractFileName(Dest);
+          Kind = Folder->Kind(Leaf);
+        }
         break;
       }
       case omNever:
@@ -338,19 +271,43 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
         break;
     }
   }
+  if (Kind == TTargetKind::Folder || Kind == TTargetKind::Other)
+    throw EAWException(NativeCannotCreateFile, {Shown(Dest)}, this,
+                       Kind == TTargetKind::Folder ? u"a folder of that name is in the way"
+                                                   : u"something that is not a file has that name");
 
-  // A folder in the way of an encrypted entry fails at once, as it does for the others.
-  const bool Beside = Exists || (Encrypted && !DirectoryExists(Dest));
-  TEntryOutput Output = Fresh ? TEntryOutput(Dest, std::move(Fresh)) : TEntryOutput(Dest, Beside, this);
+  // The file has no name (or a temporary one) until its data has passed its checks: a failed,
+  // cancelled or interrupted entry leaves nothing under the entry's name.
+  std::optional<TPendingFile> Output;
+  try {
+    Output.emplace(*Folder, Leaf);
+  } catch (const EFileError& E) {
+    throw EAWException(NativeCannotCreateFile, {Shown(Dest)}, this, E.Reason());
+  }
   // A failure leaves through the exception; Output's destructor removes what was written.
-  ReadEntryData(Index, Output.File(), 0, 0);
-  if (HasTime) FileSetWriteTime(Output.File(), WriteTime);
-  if (FOptions->FlushBuffers() && OnRemovableDrive(Dest)) FlushFileBuffers(Output.File());
-  Output.Close();
+  ReadEntryData(Index, Output->File(), 0, 0);
+  if (HasTime) FileSetWriteTime(Output->File(), WriteTime);
+  const bool UnixBitsSet = FOptions->SetAttributes() && SetUnixBits(Output->File(), Attr, Host);
+  if (FOptions->FlushBuffers() && OnRemovableDrive(Dest)) FlushFileBuffers(Output->File());
   if (FSkipFile || FProgressCancel) return;  // Output's destructor removes the file
-  if (!Output.Commit())
-    throw EAWException(NativeCannotCreateFile, {Shown(Dest)}, this, u"the existing file could not be replaced");
-  if (FOptions->SetAttributes() && !SetUnixBits(Dest, Attr, Host)) FileSetAttr(Dest, Attr);
+  try {
+    Output->Commit(Kind != TTargetKind::None);
+  } catch (const EFileError& E) {
+    throw EAWException(NativeCannotCreateFile, {Shown(Dest)}, this, E.Reason());
+  }
+  if (FOptions->SetAttributes() && !UnixBitsSet) FileSetAttr(Dest, Attr);
+}
+
+TTargetFolder* TAWBaseArchiver::TargetFolder(const AWString& DestDir, const AWString& Relative,
+                                             bool MakeMissing) {
+  // Entries mostly come folder by folder: the folder of the previous one is kept open.
+  const AWString Path = DestDir + Relative;
+  if (!FTargetFolder || FTargetFolderPath != Path) {
+    FTargetFolder.reset();
+    FTargetFolder = std::make_unique<TTargetFolder>(DestDir, Relative, MakeMissing);
+    FTargetFolderPath = Path;
+  }
+  return FTargetFolder.get();
 }
 
 }  // namespace arkwell

@@ -5,4 +5,6 @@ namespace arkwell {
 
 bool FileSetUnixMode(const AWString&, uint32_t) { return false; }
 
+bool FileSetUnixMode(TFileStream&, uint32_t) { return false; }
+
 }  // namespace arkwell

@@ -217,7 +217,7 @@ TEST(FailureCauses, TheSystemsReasonIsKept) {
        "sub \xC3\xBC/numbers.txt", 20, "Cannot create directory \"%s\": ", "out/sub \xC3\xBC/", "Not a directory"},
       {"a folder stands where the file goes", TObstacle::FolderAsFile, "out", true,
        "\xCE\xB4/\xCE\xB1\xCF\x81\xCE\xB9\xCE\xB8\xCE\xBC\xCE\xBF\xCE\xAF.txt", 19, "Cannot create file \"%s\": ",
-       "out/\xCE\xB4/\xCE\xB1\xCF\x81\xCE\xB9\xCE\xB8\xCE\xBC\xCE\xBF\xCE\xAF.txt", "Is a directory"},
+       "out/\xCE\xB4/\xCE\xB1\xCF\x81\xCE\xB9\xCE\xB8\xCE\xBC\xCE\xBF\xCE\xAF.txt", "a folder of that name is in the way"},
       {"a read-only destination", TObstacle::ReadOnlyFolder, "read only/out", true, "sub/\xC3\xA9t\xC3\xA9.txt",
        20, "Cannot create directory \"%s\": ", "read only/out/sub/", nullptr},
       {"a read-only destination, no folders made", TObstacle::ReadOnlyFolder, "read only", false,
