@@ -20,6 +20,9 @@ enum TKelvaneExit : int {
   keBadUsage = 3,      // unknown option, missing value, conflicting options
   keOtherError = 4,    // anything else that stopped the run (e.g. an unusable destination)
   keDamaged = 5,       // the archive's directory was damaged or missing: what could be read was
+  // Ctrl+C, SIGTERM or a console close stopped the run. The program then ends by that signal
+  // (EndInterrupted): a shell shows 130 or 143; on Windows the code is 0xC000013A.
+  keInterrupted = 130,
 };
 
 enum class TKelvaneAction { Extract, List, Test, Help, Version };

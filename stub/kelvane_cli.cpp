@@ -2,6 +2,7 @@
 // per-entry failures are reported and skipped, and decide the exit code.
 #include "stub/kelvane_cli.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -152,6 +154,22 @@ std::string UnusableDestination(const AWString& Dest) {
   return {};
 }
 
+// The archiver an interrupt stops; set while a run may write.
+std::atomic<TAWBaseArchiver*> GRunning{nullptr};
+
+void StopRunning() {
+  if (TAWBaseArchiver* A = GRunning.load()) A->RequestStop();
+}
+
+// Points GRunning at an archiver for the lifetime of a run.
+class TRunningScope {
+ public:
+  explicit TRunningScope(TAWBaseArchiver& A) { GRunning.store(&A); }
+  ~TRunningScope() { GRunning.store(nullptr); }
+  TRunningScope(const TRunningScope&) = delete;
+  TRunningScope& operator=(const TRunningScope&) = delete;
+};
+
 }  // namespace
 
 std::string KelvaneVersion() { return "kelvane (Arkwell) 0.1.0\n"; }
@@ -252,6 +270,10 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
                    "); " + std::to_string(Directory->CDir.Count()) +
                    (Directory->CDir.Count() == 1 ? " entry was" : " entries were") + " recovered\n");
 
+  // Ctrl+C and SIGTERM stop the run between two blocks of data: the entry being written is
+  // removed, finished files stay.
+  InstallInterruptHandlers(StopRunning);
+  TRunningScope Running(A);
   try {
     switch (O.Action) {
       case TKelvaneAction::List:
@@ -296,6 +318,10 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
     return keOtherError;
   }
 
+  if (InterruptReceived()) {
+    Print(Err, "kelvane: interrupted; the files finished before are kept, the one being written was removed\n");
+    return keInterrupted;
+  }
   const int Skipped = Counting.Skipped;
   if (Skipped > 0)
     Print(Err, "kelvane: " + std::to_string(Skipped) +

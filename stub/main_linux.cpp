@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/text.h"
 #include "stub/command_line.h"
 #include "stub/console_form1_view.h"
@@ -51,7 +52,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", P.Error.c_str());
       return keBadUsage;
     }
-    return RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
+    const int Result = RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
+    if (Result == keInterrupted) EndInterrupted();
+    return Result;
   }
 
   const char* DisplayName = std::getenv("DISPLAY");

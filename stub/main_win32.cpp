@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/text.h"
 #include "stub/command_line.h"
 #include "stub/kelvane_cli.h"
@@ -35,7 +36,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", P.Error.c_str());
       return keBadUsage;
     }
-    return RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
+    const int Result = RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
+    if (Result == keInterrupted) EndInterrupted();
+    return Result;
   }
   win32::InitWindowing();
   return RunWin32Stub(ExecutablePath());

@@ -55,6 +55,7 @@ void TAWBaseArchiver::DoOverallProgress(double Progress, TAWProcessOperation Ope
     OnOverallProgress(*this, Progress, Operation, ProgressPhase, Cancel);
   else
     Cancel = false;
+  if (FStopRequested.load(std::memory_order_relaxed)) Cancel = true;
 }
 
 void TAWBaseArchiver::DoFileProgress(const AWString& FileName, double Progress,
@@ -67,6 +68,7 @@ void TAWBaseArchiver::DoFileProgress(const AWString& FileName, double Progress,
   } else {
     Cancel = false;
   }
+  if (FStopRequested.load(std::memory_order_relaxed)) Cancel = true;
 }
 
 void TAWBaseArchiver::DoCopyTempFileProgress(double Progress, TAWProgressPhase ProgressPhase,
