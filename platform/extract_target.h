@@ -54,8 +54,11 @@ class TPendingFile {
   TPendingFile(const TPendingFile&) = delete;
   TPendingFile& operator=(const TPendingFile&) = delete;
 
-  // Its times and permission bits are set on this stream, never by name.
+  // Its times are set on this stream, never by name.
   TFileStream& File() { return *FFile; }
+  // Gives the file Mode's rwx bits less the umask (as FileSetUnixMode does), on the open file;
+  // a file made with those bits already is left alone. False on Windows, which has no bits.
+  bool SetUnixMode(uint32_t Mode);
   // Closes the file and gives it its name. With Replace whatever has that name (a
   // file, a read-only file, a link, never what a link points to) is replaced in one step;
   // without, a name taken in the meantime fails. Raises EFCreateError with the reason; the

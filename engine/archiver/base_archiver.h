@@ -322,6 +322,9 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   TAWPasswordCandidates FPasswordCandidates;
   // The open archive stream; owned through FOwnedStream unless IsCustomStream.
   TStream* FCompressedStream = nullptr;
+  // The archive's size while a pass of extraction or testing reads it (-1 otherwise): asking
+  // the system once per entry costs a call per file when there are many.
+  int64_t FPassArchiveSize = -1;
   std::unique_ptr<TStream> FOwnedStream;
   TZip64Mode FZip64Mode = zmAuto;
   // The archive comment was changed inside the running update.

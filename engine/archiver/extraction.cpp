@@ -6,6 +6,7 @@
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/entry_time.h"
 #include "engine/archiver/safe_entry_path.h"
+#include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
 #include "platform/extract_target.h"
 #include "platform/file_stream.h"
@@ -51,8 +52,8 @@ bool HasUnixBits(uint32_t Attr, uint8_t Host) {
 bool SetUnixBits(const AWString& Path, uint32_t Attr, uint8_t Host, uint32_t Added = 0) {
   return HasUnixBits(Attr, Host) && FileSetUnixMode(Path, (Attr >> 16) | Added);
 }
-bool SetUnixBits(TFileStream& File, uint32_t Attr, uint8_t Host) {
-  return HasUnixBits(Attr, Host) && FileSetUnixMode(File, Attr >> 16);
+bool SetUnixBits(TPendingFile& File, uint32_t Attr, uint8_t Host) {
+  return HasUnixBits(Attr, Host) && File.SetUnixMode(Attr >> 16);
 }
 
 // A folder stays open to its owner, as 7-Zip leaves it: one that could not be entered or
@@ -106,6 +107,7 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
       if (Dir.GetItemPtr(I)->Tagged) ++FProcessedFileCount;
   }
 
+  TScopedValue<int64_t> ArchiveSize(FPassArchiveSize, FCompressedStream ? FCompressedStream->Size() : -1);
   TAWAction Action = fxaIgnore;
   if (Reports) DoOverallProgress(0, Operation, ppStart, FProgressCancel);
   if (!FProgressCancel) {
@@ -287,7 +289,7 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
   // A failure leaves through the exception; Output's destructor removes what was written.
   ReadEntryData(Index, Output->File(), 0, 0);
   if (HasTime) FileSetWriteTime(Output->File(), WriteTime);
-  const bool UnixBitsSet = FOptions->SetAttributes() && SetUnixBits(Output->File(), Attr, Host);
+  const bool UnixBitsSet = FOptions->SetAttributes() && SetUnixBits(*Output, Attr, Host);
   if (FOptions->FlushBuffers() && OnRemovableDrive(Dest)) FlushFileBuffers(Output->File());
   if (FSkipFile || FProgressCancel) return;  // Output's destructor removes the file
   try {

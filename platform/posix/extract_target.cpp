@@ -9,6 +9,7 @@
 
 #include <stdio.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -83,6 +84,19 @@ bool NamelessFilesUsable() {
 }
 
 std::string ProcName(int Fd) { return "/proc/self/fd/" + std::to_string(Fd); }
+
+// Links the nameless file Fd as Name in Dir. Straight from the descriptor where the system
+// allows it (it saves resolving the /proc name; older kernels ask for a capability), else by
+// its /proc name.
+int LinkNameless(int Fd, int Dir, const char* Name) {
+  static std::atomic<bool> EmptyPathRefused{false};
+  if (!EmptyPathRefused.load(std::memory_order_relaxed)) {
+    if (linkat(Fd, "", Dir, Name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return -1;
+    EmptyPathRefused.store(true, std::memory_order_relaxed);
+  }
+  return linkat(AT_FDCWD, ProcName(Fd).c_str(), Dir, Name, AT_SYMLINK_FOLLOW);
+}
 
 }  // namespace
 
@@ -160,6 +174,19 @@ TPendingFile::TPendingFile(const TTargetFolder& Folder, const AWString& Name)
   FFile = TFileStream::Adopt(Folder.Path() + Name, Fd);
 }
 
+bool TPendingFile::SetUnixMode(uint32_t Mode) {
+  // The umask can only be read by setting it: once, before any file is written.
+  static const mode_t Umask = [] {
+    const mode_t M = umask(022);
+    umask(M);
+    return M;
+  }();
+  const mode_t Bits = static_cast<mode_t>(Mode) & 0777 & ~Umask;
+  // Files are made 0666 less the umask: most entries ask for just that.
+  if (Bits == (0666 & ~Umask)) return true;
+  return fchmod(static_cast<int>(FFile->Handle()), Bits) == 0;
+}
+
 TPendingFile::~TPendingFile() {
   FFile.reset();
   if (!FTempName.empty()) unlinkat(static_cast<int>(FFolder.FHandle), Utf16ToUtf8(FTempName).c_str(), 0);
@@ -171,9 +198,9 @@ void TPendingFile::Commit(bool Replace) {
   if (FTempName.empty() && FFile) {
     // A nameless file: linked under its own name, or under a temporary one that then replaces
     // what is there (link cannot replace).
-    const std::string Source = ProcName(static_cast<int>(FFile->Handle()));
+    const int Fd = static_cast<int>(FFile->Handle());
     if (!Replace) {
-      if (linkat(AT_FDCWD, Source.c_str(), Dir, Target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      if (LinkNameless(Fd, Dir, Target.c_str()) != 0)
         Refuse(FFolder.Path() + FName, detail::SystemErrorText(errno));
       FFile.reset();
       return;
@@ -181,7 +208,7 @@ void TPendingFile::Commit(bool Replace) {
     int Err = EEXIST;
     for (int Attempt = 0; Attempt < 100 && FTempName.empty(); ++Attempt) {
       const AWString Temp = u"~aw" + detail::RandomSuffix() + u".tmp";
-      if (linkat(AT_FDCWD, Source.c_str(), Dir, Utf16ToUtf8(Temp).c_str(), AT_SYMLINK_FOLLOW) == 0)
+      if (LinkNameless(Fd, Dir, Utf16ToUtf8(Temp).c_str()) == 0)
         FTempName = Temp;
       else if ((Err = errno) != EEXIST)
         break;

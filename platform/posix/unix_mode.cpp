@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/file_stream.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -32,11 +31,6 @@ bool FileSetUnixMode(const AWString& Name, uint32_t Mode) {
   struct stat St{};
   if (lstat(SysName.c_str(), &St) != 0 || S_ISLNK(St.st_mode)) return false;
   return chmod(SysName.c_str(), Bits) == 0;
-}
-
-bool FileSetUnixMode(TFileStream& File, uint32_t Mode) {
-  const mode_t Bits = static_cast<mode_t>(Mode) & 0777 & ~ProcessUmask();
-  return fchmod(static_cast<int>(File.Handle()), Bits) == 0;
 }
 
 }  // namespace arkwell

@@ -74,15 +74,23 @@ int32_t TTargetFolder::Attr(const AWString& Name) const {
 
 TPendingFile::TPendingFile(const TTargetFolder& Folder, const AWString& Name)
     : FFolder(Folder), FName(Name) {
-  try {
-    FTempName = ExtractFileName(CreateTempFileIn(Folder.Path(), u"~aw"));
-    FFile = std::make_unique<TFileStream>(Folder.Path() + FTempName, fmOpenReadWrite | fmShareExclusive);
-  } catch (const EFileError& E) {
-    if (!FTempName.empty()) DeleteFileW(detail::SysName(Folder.Path() + FTempName).c_str());
-    FTempName.clear();
-    Refuse(Folder.Path() + Name, E.Reason());
+  DWORD Err = ERROR_FILE_EXISTS;
+  for (int Attempt = 0; Attempt < 100; ++Attempt) {
+    const AWString Temp = u"~aw" + detail::RandomSuffix() + u".tmp";
+    const HANDLE H = CreateFileW(detail::SysName(Folder.Path() + Temp).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (H != INVALID_HANDLE_VALUE) {
+      FTempName = Temp;
+      FFile = TFileStream::Adopt(Folder.Path() + Name, reinterpret_cast<intptr_t>(H));
+      return;
+    }
+    Err = GetLastError();
+    if (Err != ERROR_FILE_EXISTS && Err != ERROR_ALREADY_EXISTS) break;
   }
+  Refuse(Folder.Path() + Name, detail::SystemErrorText(static_cast<int>(Err)));
 }
+
+bool TPendingFile::SetUnixMode(uint32_t) { return false; }
 
 TPendingFile::~TPendingFile() {
   FFile.reset();

@@ -5,6 +5,4 @@ namespace arkwell {
 
 bool FileSetUnixMode(const AWString&, uint32_t) { return false; }
 
-bool FileSetUnixMode(TFileStream&, uint32_t) { return false; }
-
 }  // namespace arkwell
