@@ -1,6 +1,7 @@
 // The entry data reader: ReadEntryData and its steps — local header, the chunk loop and the
 // verdict on size and CRC-32 or AES code (the password loop is in password_check.cpp).
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/codecs/inflate_stream.h"
 #include "engine/container/byte_cursor.h"
 #include "engine/container/dir_manager.h"
+#include "platform/exceptions.h"
 #include "platform/format.h"
 
 namespace arkwell {
@@ -31,6 +33,61 @@ void EntryVolumes(const TAWDirManager& DM, const TDirItem& Item, uint32_t& Entry
   const uint16_t Last = DM.CentralDirEnd.diskNumber;
   LastVolume = Last != 0xFFFF ? Last : DM.Zip64() ? DM.Zip64CentralDirEndLocator.totalNumberOfDisks - 1 : 0;
 }
+
+// The reads of one small entry served from a single read of the archive: its local header,
+// name, extra field and data mostly fit in a few kilobytes, and for many small files a
+// second system call per entry is a cost worth saving. Reads past the window go to the
+// archive itself.
+class TEntryWindow : public TStream {
+ public:
+  TEntryWindow(TStream& Archive, int64_t Start, int64_t Size) : FArchive(Archive), FStart(Start), FPosition(Start) {
+    FData.reset(new uint8_t[static_cast<size_t>(Size)]);
+    Archive.SetPosition(Start);
+    while (FLength < Size) {
+      const int64_t Got = Archive.Read(FData.get() + FLength, Size - FLength);
+      if (Got <= 0) break;
+      FLength += Got;
+    }
+  }
+  int64_t Read(void* Buffer, int64_t Count) override {
+    if (Count <= 0) return 0;
+    const int64_t Offset = FPosition - FStart;
+    if (Offset >= 0 && Offset < FLength) {
+      const int64_t N = std::min(Count, FLength - Offset);
+      std::memcpy(Buffer, FData.get() + Offset, static_cast<size_t>(N));
+      FPosition += N;
+      return N;
+    }
+    FArchive.SetPosition(FPosition);
+    const int64_t N = FArchive.Read(Buffer, Count);
+    FPosition += std::max<int64_t>(N, 0);
+    return N;
+  }
+  int64_t Write(const void*, int64_t) override { throw EWriteError(u"The archive is being read"); }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    switch (Origin) {
+      case TSeekOrigin::soBeginning: FPosition = Offset; break;
+      case TSeekOrigin::soCurrent: FPosition += Offset; break;
+      case TSeekOrigin::soEnd: FPosition = FArchive.Size() + Offset; break;
+    }
+    return FPosition;
+  }
+  void SetSize(int64_t) override { throw EWriteError(u"The archive is being read"); }
+  int64_t Size() override { return FArchive.Size(); }
+  AWString Name() const override { return FArchive.Name(); }
+
+ private:
+  TStream& FArchive;
+  int64_t FStart;
+  int64_t FPosition;
+  std::unique_ptr<uint8_t[]> FData;
+  int64_t FLength = 0;
+};
+
+// Entries whose records and data take at most this many bytes are read with one call.
+constexpr int64_t EntryWindowLimit = 16 * 1024;
+// Room for a local extra field longer than the central one (a timestamp block, padding).
+constexpr int64_t EntryWindowSlack = 64;
 
 TAWLocalFileHeader ReadLocalHeader(TStream& Source) {
   uint8_t Raw[LocalFileHeaderSize];
@@ -145,9 +202,17 @@ void TAWBaseArchiver::ReadEntryData(int32_t Index, TStream& Dest, int32_t Count,
   S.Item = &Item;
   bool Ok = false;
   FSkipFile = false;
-  if (At >= 0 && At <= FCompressedStream->Size() - static_cast<int64_t>(LocalFileHeaderSize)) {
-    FCompressedStream->SetPosition(At);
-    Ok = DecodeEntryData(S, *FCompressedStream, Dest, Item, Count, StartPosition);
+  const int64_t ArchiveSize = FPassArchiveSize >= 0 ? FPassArchiveSize : FCompressedStream->Size();
+  if (At >= 0 && At <= ArchiveSize - static_cast<int64_t>(LocalFileHeaderSize)) {
+    const int64_t Span = static_cast<int64_t>(LocalFileHeaderSize) + Item.CentralDir.nameLength +
+                         Item.CentralDir.extraLength + Item.CompressedSize() + EntryWindowSlack;
+    if (Item.CompressedSize() >= 0 && Span <= EntryWindowLimit) {
+      TEntryWindow Window(*FCompressedStream, At, std::min(Span, ArchiveSize - At));
+      Ok = DecodeEntryData(S, Window, Dest, Item, Count, StartPosition);
+    } else {
+      FCompressedStream->SetPosition(At);
+      Ok = DecodeEntryData(S, *FCompressedStream, Dest, Item, Count, StartPosition);
+    }
   } else {
     Failed(S, TEntryFault::efLocalHeader);
   }
