@@ -3,8 +3,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
-#include <FL/Fl_Button.H>
-#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
@@ -12,6 +10,7 @@
 #include <memory>
 
 #include "platform/text.h"
+#include "ui/fltk/dialog_button.h"
 
 namespace arkwell::fltk {
 
@@ -84,6 +83,10 @@ int RunMessageDialog(const TMessageDialog& Dialog) {
     Icon->label("X");
     Icon->labelcolor(FL_WHITE);
     Icon->color(FL_DARK_RED);
+  } else if (Dialog.Icon == TDialogIcon::Information) {
+    Icon->label("i");
+    Icon->labelcolor(FL_WHITE);
+    Icon->color(fl_rgb_color(40, 90, 180));
   } else {
     Icon->label("?");
     Icon->labelcolor(FL_WHITE);
@@ -101,8 +104,8 @@ int RunMessageDialog(const TMessageDialog& Dialog) {
   for (int I = 0; I < Count; ++I) {
     const std::string Caption = Utf16ToUtf8(Dialog.Buttons[I]);
     Fl_Button* B = I == Dialog.DefaultButton
-                       ? new Fl_Return_Button(X, Y, ButtonWidth, ButtonHeight)
-                       : new Fl_Button(X, Y, ButtonWidth, ButtonHeight);
+                       ? static_cast<Fl_Button*>(new TDefaultButton(X, Y, ButtonWidth, ButtonHeight))
+                       : new TDialogButton(X, Y, ButtonWidth, ButtonHeight);
     B->copy_label(Caption.c_str());
     Tags[I] = {&State, I};
     B->callback(ButtonPressed, &Tags[I]);

@@ -9,18 +9,18 @@
 
 namespace arkwell::fltk {
 
-enum class TDialogIcon { Confirmation, Error };
+enum class TDialogIcon { Confirmation, Error, Information };
 
 struct TMessageDialog {
   AWString Title;
   AWString Text;
   TDialogIcon Icon = TDialogIcon::Confirmation;
   std::vector<AWString> Buttons;  // left to right
-  int DefaultButton = 0;          // answers Enter
+  int DefaultButton = 0;          // focused first; answers Enter from no other button
 };
 
 // Shows the dialog until a button is pressed; returns its index, or -1 when the box is closed
-// another way (the window's close box, or Esc).
+// another way (the window's close box, or Esc). Enter presses the focused button.
 int RunMessageDialog(const TMessageDialog& Dialog);
 
 
