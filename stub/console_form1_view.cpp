@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "ui/terminal_text.h"
 
 namespace arkwell {
 
@@ -34,7 +35,7 @@ void TConsoleForm1View::ShowProgress(const AWString& FileName, double) {
   for (auto& C : Shown)
     if (C == u'\\') C = u'/';
 #endif
-  Put(FOut, "  " + Utf16ToUtf8(Shown) + "\n");
+  Put(FOut, "  " + Utf16ToUtf8(TerminalText(Shown)) + "\n");
 }
 
 bool TConsoleForm1View::Run(TForm1& Form) {

@@ -16,6 +16,7 @@
 #include "platform/interrupt.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "ui/terminal_text.h"
 
 namespace arkwell {
 
@@ -39,16 +40,14 @@ void Print(std::FILE* F, const std::string& Line) {
   std::fflush(F);
 }
 
-// Entry names as the user reads them on this system. Control characters become "?": a name
-// from an archive must not send escape sequences to the terminal.
+// Entry names as the user reads them on this system, with control characters shown as "?"
+// (TerminalText): a name from an archive must not send escape sequences to the terminal.
 std::string ShownName(AWString Name) {
-  for (auto& C : Name) {
 #ifndef _WIN32
+  for (auto& C : Name)
     if (C == u'\\') C = u'/';
 #endif
-    if (C < 0x20 || (C >= 0x7F && C < 0xA0)) C = u'?';
-  }
-  return Utf16ToUtf8(Name);
+  return Utf16ToUtf8(TerminalText(std::move(Name)));
 }
 
 // The password bytes of a line: without its line break, and without the UTF-8 byte-order mark
@@ -237,7 +236,7 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
   int Failed = 0;
   A.OnProcessFileFailure = [&](TAWBaseArchiver&, const AWString& FileName, TAWProcessOperation,
                                int32_t, int32_t, const AWString& Message, TAWAction& Action) {
-    Print(Err, "kelvane: " + ShownName(FileName) + ": " + Utf16ToUtf8(Message) + "\n");
+    Print(Err, "kelvane: " + ShownName(FileName) + ": " + Utf16ToUtf8(TerminalText(Message)) + "\n");
     ++Failed;
     Action = fxaIgnore;
   };
@@ -314,7 +313,7 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
         break;
     }
   } catch (const Exception& E) {
-    Print(Err, "kelvane: " + Utf16ToUtf8(E.Message()) + "\n");
+    Print(Err, "kelvane: " + Utf16ToUtf8(TerminalText(E.Message())) + "\n");
     return keOtherError;
   }
 

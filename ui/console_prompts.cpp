@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "ui/terminal_text.h"
 #include "ui/typed_password.h"
 #include "ui/wipe_text.h"
 
@@ -166,7 +167,7 @@ bool TConsolePrompts::ReadLine(AWString& Line, bool Secret) {
 
 TOverwriteAnswer TConsolePrompts::ConfirmOverwrite(const AWString& Text) {
   for (;;) {
-    Write(Text + u"\n[y]es, [n]o, [A]ll, [N]one: ");
+    Write(TerminalText(Text) + u"\n[y]es, [n]o, [A]ll, [N]one: ");
     AWString Answer;
     if (!ReadLine(Answer, false)) return TOverwriteAnswer::Closed;
     Answer = Trimmed(Answer);
@@ -179,7 +180,7 @@ TOverwriteAnswer TConsolePrompts::ConfirmOverwrite(const AWString& Text) {
 
 std::optional<AWByteString> TConsolePrompts::AskPassword(const AWString& Caption,
                                                          const AWString& Label) {
-  Write(Caption + u"\n" + Label);
+  Write(TerminalText(Caption) + u"\n" + TerminalText(Label));
   AWString Typed;
   if (!ReadLine(Typed, true)) {
     WipeText(Typed);
@@ -190,7 +191,8 @@ std::optional<AWByteString> TConsolePrompts::AskPassword(const AWString& Caption
 
 TFailureAnswer TConsolePrompts::ProcessFailure(const AWString& Text, bool AllowRetry) {
   for (;;) {
-    Write(Text + (AllowRetry ? u"\n[a]bort, [r]etry, [i]gnore: " : u"\n[a]bort, [i]gnore: "));
+    Write(TerminalText(Text) +
+          (AllowRetry ? u"\n[a]bort, [r]etry, [i]gnore: " : u"\n[a]bort, [i]gnore: "));
     AWString Answer;
     if (!ReadLine(Answer, false)) return TFailureAnswer::Abort;
     Answer = AsciiLowerCase(Trimmed(Answer));
@@ -202,7 +204,7 @@ TFailureAnswer TConsolePrompts::ProcessFailure(const AWString& Text, bool AllowR
 
 bool TConsolePrompts::ConfirmVolume(const AWString& Text) {
   for (;;) {
-    Write(Text + u"\n[o]k, [c]ancel: ");
+    Write(TerminalText(Text) + u"\n[o]k, [c]ancel: ");
     AWString Answer;
     if (!ReadLine(Answer, false)) return false;
     Answer = AsciiLowerCase(Trimmed(Answer));
@@ -212,7 +214,7 @@ bool TConsolePrompts::ConfirmVolume(const AWString& Text) {
 }
 
 void TConsolePrompts::ShowError(const AWString& Title, const AWString& Message) {
-  Write(Title + u": " + Message + u"\n");
+  Write(TerminalText(Title) + u": " + TerminalText(Message) + u"\n");
 }
 
 }  // namespace arkwell

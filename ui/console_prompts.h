@@ -1,6 +1,6 @@
 // Prompts on a terminal: the question on one stream (normally stderr), the answer read as a
 // line from another (normally stdin). Passwords are read with echo off when the input is a
-// terminal.
+// terminal. Control characters in the texts are shown as "?" (TerminalText).
 #pragma once
 
 #include <cstdio>

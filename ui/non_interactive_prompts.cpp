@@ -4,12 +4,13 @@
 #include <string>
 
 #include "platform/text.h"
+#include "ui/terminal_text.h"
 
 namespace arkwell {
 
 void TNonInteractivePrompts::Note(const AWString& Question, const char* Answer) {
   if (!FLog) return;
-  std::string Line = Utf16ToUtf8(Question) + " -> " + Answer + " (no one to ask)\n";
+  std::string Line = Utf16ToUtf8(TerminalText(Question)) + " -> " + Answer + " (no one to ask)\n";
   std::fputs(Line.c_str(), FLog);
   std::fflush(FLog);
 }
@@ -37,7 +38,7 @@ bool TNonInteractivePrompts::ConfirmVolume(const AWString& Text) {
 
 void TNonInteractivePrompts::ShowError(const AWString& Title, const AWString& Message) {
   if (!FLog) return;
-  std::string Line = Utf16ToUtf8(Title) + ": " + Utf16ToUtf8(Message) + "\n";
+  std::string Line = Utf16ToUtf8(TerminalText(Title)) + ": " + Utf16ToUtf8(TerminalText(Message)) + "\n";
   std::fputs(Line.c_str(), FLog);
   std::fflush(FLog);
 }

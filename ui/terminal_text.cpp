@@ -1,0 +1,12 @@
+// TerminalText: the one place that decides what of a name a terminal may see.
+#include "ui/terminal_text.h"
+
+namespace arkwell {
+
+AWString TerminalText(AWString Text) {
+  for (auto& C : Text)
+    if (C < 0x20 || (C >= 0x7F && C < 0xA0)) C = u'?';
+  return Text;
+}
+
+}  // namespace arkwell
