@@ -11,14 +11,14 @@ class TFixedPrompts : public TAWPrompts {
   explicit TFixedPrompts(AWByteString Password) : FPassword(std::move(Password)) {}
 
   TOverwriteAnswer ConfirmOverwrite(const AWString&) override { return TOverwriteAnswer::YesToAll; }
-  std::optional<AWByteString> AskPassword(const AWString&, const AWString&) override {
+  TPasswordReply AskPassword(const AWString&, const AWString&, const AWString&) override {
     // Repeated questions mean the password was wrong: after a few, cancel, so a password
     // loop always ends.
     if (++FAsked > 4) {
       ++FCancelled;
-      return std::nullopt;
+      return {};
     }
-    return FPassword;
+    return {FPassword, false};
   }
   TFailureAnswer ProcessFailure(const AWString&, bool) override { return TFailureAnswer::Ignore; }
   bool ConfirmVolume(const AWString&) override { return false; }

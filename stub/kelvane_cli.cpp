@@ -68,9 +68,10 @@ class TCountingPrompts : public TAWPrompts {
   TOverwriteAnswer ConfirmOverwrite(const AWString& Text) override {
     return FInner.ConfirmOverwrite(Text);
   }
-  std::optional<AWByteString> AskPassword(const AWString& Caption, const AWString& Label) override {
-    std::optional<AWByteString> P = FInner.AskPassword(Caption, Label);
-    if (!P) ++Skipped;
+  TPasswordReply AskPassword(const AWString& Caption, const AWString& Label,
+                             const AWString& Notice) override {
+    TPasswordReply P = FInner.AskPassword(Caption, Label, Notice);
+    if (!P.Password) ++Skipped;
     return P;
   }
   TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) override {

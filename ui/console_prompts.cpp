@@ -178,15 +178,17 @@ TOverwriteAnswer TConsolePrompts::ConfirmOverwrite(const AWString& Text) {
   }
 }
 
-std::optional<AWByteString> TConsolePrompts::AskPassword(const AWString& Caption,
-                                                         const AWString& Label) {
+TPasswordReply TConsolePrompts::AskPassword(const AWString& Caption, const AWString& Label,
+                                            const AWString& Notice) {
+  if (!Notice.empty()) Write(TerminalText(Notice) + u"\n");
   Write(TerminalText(Caption) + u"\n" + TerminalText(Label));
   AWString Typed;
   if (!ReadLine(Typed, true)) {
     WipeText(Typed);
-    return std::nullopt;
+    // Nothing more can be read: every later question would end the same way.
+    return {std::nullopt, true};
   }
-  return TypedPassword(Typed);
+  return {TypedPassword(Typed), false};
 }
 
 TFailureAnswer TConsolePrompts::ProcessFailure(const AWString& Text, bool AllowRetry) {

@@ -17,8 +17,10 @@ class TConsolePrompts : public TAWPrompts {
 
   // y, n, A (yes to all), N (no to all), as unzip asks; the end of input closes the question.
   TOverwriteAnswer ConfirmOverwrite(const AWString& Text) override;
-  // An empty line is an empty password; the end of input cancels.
-  std::optional<AWByteString> AskPassword(const AWString& Caption, const AWString& Label) override;
+  // The notice, if any, on a line before the caption. An empty line is an empty password; the
+  // end of input skips this entry and every later one that needs a password.
+  TPasswordReply AskPassword(const AWString& Caption, const AWString& Label,
+                             const AWString& Notice) override;
   // a, r, i (any case); the end of input aborts.
   TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) override;
   // Enter or o for OK, c to cancel; the end of input cancels.

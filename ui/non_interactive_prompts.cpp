@@ -20,10 +20,10 @@ TOverwriteAnswer TNonInteractivePrompts::ConfirmOverwrite(const AWString& Text) 
   return TOverwriteAnswer::No;
 }
 
-std::optional<AWByteString> TNonInteractivePrompts::AskPassword(const AWString& Caption,
-                                                                const AWString&) {
+TPasswordReply TNonInteractivePrompts::AskPassword(const AWString& Caption, const AWString&,
+                                                   const AWString&) {
   Note(Caption, "Cancel");
-  return std::nullopt;
+  return {};
 }
 
 TFailureAnswer TNonInteractivePrompts::ProcessFailure(const AWString& Text, bool) {

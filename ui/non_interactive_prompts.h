@@ -14,7 +14,8 @@ class TNonInteractivePrompts : public TAWPrompts {
   explicit TNonInteractivePrompts(std::FILE* Log = stderr) : FLog(Log) {}
 
   TOverwriteAnswer ConfirmOverwrite(const AWString& Text) override;
-  std::optional<AWByteString> AskPassword(const AWString& Caption, const AWString& Label) override;
+  TPasswordReply AskPassword(const AWString& Caption, const AWString& Label,
+                             const AWString& Notice) override;
   TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) override;
   bool ConfirmVolume(const AWString& Text) override;
   void ShowError(const AWString& Title, const AWString& Message) override;

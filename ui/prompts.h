@@ -20,16 +20,25 @@ enum class TFailureAnswer { Abort, Retry, Ignore };
 // A typed password longer than this is cut to this many characters.
 constexpr size_t MaxPasswordLength = 255;
 
+// The answer to a password question.
+struct TPasswordReply {
+  // The typed text as TypedPassword makes it (UTF-8); nothing skips the entry.
+  std::optional<AWByteString> Password;
+  // Skip all: with no password, every later entry of the run that needs one is skipped unasked.
+  bool SkipAll = false;
+};
+
 class TAWPrompts {
  public:
   virtual ~TAWPrompts() = default;
 
   // Buttons Yes, No, No to All and Yes to All.
   virtual TOverwriteAnswer ConfirmOverwrite(const AWString& Text) = 0;
-  // A masked entry under Caption, labelled Label. Returns the typed text as TypedPassword
-  // makes it (UTF-8), or nothing when the user cancels. The text is never shown or logged.
-  virtual std::optional<AWByteString> AskPassword(const AWString& Caption,
-                                                  const AWString& Label) = 0;
+  // A masked entry under Caption, labelled Label, with OK, Cancel and Skip all; Notice, when
+  // not empty, is a line above the field (the password just typed was wrong). The typed text
+  // is never shown or logged.
+  virtual TPasswordReply AskPassword(const AWString& Caption, const AWString& Label,
+                                     const AWString& Notice) = 0;
   // Buttons Abort, Retry and Ignore; without AllowRetry only Abort and Ignore.
   virtual TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) = 0;
   // An insert-a-disk or disk-full message with OK and Cancel; true for OK.

@@ -24,7 +24,7 @@ const char* KindName(TPromptKind Kind) {
 
 }  // namespace
 
-TPasswordAnswer TPasswordAnswer::Typed(AWString Text) { return {TypedPassword(Text)}; }
+TPasswordAnswer TPasswordAnswer::Typed(AWString Text) { return {TypedPassword(Text), false}; }
 
 template <typename T>
 T TScriptedPrompts::Next(const TPromptQuestion& Question) {
@@ -41,27 +41,28 @@ T TScriptedPrompts::Next(const TPromptQuestion& Question) {
 }
 
 TOverwriteAnswer TScriptedPrompts::ConfirmOverwrite(const AWString& Text) {
-  return Next<TOverwriteAnswer>({TPromptKind::Overwrite, Text, {}});
+  return Next<TOverwriteAnswer>({TPromptKind::Overwrite, Text, {}, false, {}});
 }
 
-std::optional<AWByteString> TScriptedPrompts::AskPassword(const AWString& Caption,
-                                                          const AWString& Label) {
-  return Next<TPasswordAnswer>({TPromptKind::Password, Caption, Label}).Password;
+TPasswordReply TScriptedPrompts::AskPassword(const AWString& Caption, const AWString& Label,
+                                             const AWString& Notice) {
+  TPasswordAnswer A = Next<TPasswordAnswer>({TPromptKind::Password, Caption, Label, false, Notice});
+  return {std::move(A.Password), A.SkipAll};
 }
 
 TFailureAnswer TScriptedPrompts::ProcessFailure(const AWString& Text, bool AllowRetry) {
-  TFailureAnswer Answer = Next<TFailureAnswer>({TPromptKind::Failure, Text, {}, AllowRetry});
+  TFailureAnswer Answer = Next<TFailureAnswer>({TPromptKind::Failure, Text, {}, AllowRetry, {}});
   if (Answer == TFailureAnswer::Retry && !AllowRetry)
     throw std::logic_error("scripted prompts: Retry given to a box without a Retry button");
   return Answer;
 }
 
 bool TScriptedPrompts::ConfirmVolume(const AWString& Text) {
-  return Next<bool>({TPromptKind::Volume, Text, {}});
+  return Next<bool>({TPromptKind::Volume, Text, {}, false, {}});
 }
 
 void TScriptedPrompts::ShowError(const AWString& Title, const AWString& Message) {
-  FQuestions.push_back({TPromptKind::Error, Message, Title});
+  FQuestions.push_back({TPromptKind::Error, Message, Title, false, {}});
 }
 
 }  // namespace arkwell

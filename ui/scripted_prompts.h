@@ -18,11 +18,13 @@ struct TPromptQuestion {
   AWString Text;   // the message; for a password the caption; for an error the message
   AWString Label;  // the password label; the error box's title
   bool AllowRetry = false;
+  AWString Notice;  // the password question's line above the field
 };
 
-// A password answer: the bytes returned, or nothing for Cancel.
+// A password answer: the bytes returned, or nothing for Cancel; SkipAll for Skip all.
 struct TPasswordAnswer {
   std::optional<AWByteString> Password;
+  bool SkipAll = false;
   // Text typed into a dialog: returned as the dialogs return it (TypedPassword).
   static TPasswordAnswer Typed(AWString Text);
 };
@@ -37,7 +39,8 @@ class TScriptedPrompts : public TAWPrompts {
   size_t Remaining() const { return FAnswers.size(); }
 
   TOverwriteAnswer ConfirmOverwrite(const AWString& Text) override;
-  std::optional<AWByteString> AskPassword(const AWString& Caption, const AWString& Label) override;
+  TPasswordReply AskPassword(const AWString& Caption, const AWString& Label,
+                             const AWString& Notice) override;
   TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) override;
   bool ConfirmVolume(const AWString& Text) override;
   // Recorded only; needs no answer.

@@ -233,7 +233,8 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
                                   bool& Confirm);
   virtual void DoConfirmProcessFile(const AWString& FileName, TAWProcessOperation Operation,
                                     bool& Confirm);
-  // Without a handler asks; a cancelled question sets SkipFile and keeps NewPassword.
+  // Without a handler asks, saying so when the password just given was wrong; a cancelled
+  // question sets SkipFile and keeps NewPassword, and after Skip all the rest skip unasked.
   virtual void DoPassword(const AWString& FileName, AWByteString& NewPassword, bool& SkipFile);
   // The extraction loop hands over FileName with the system's separators, as its messages
   // write paths; a failure to make a folder or file ends with the system's reason.
@@ -282,6 +283,11 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   std::atomic<bool> FStopRequested{false};
   bool FProgressEnabled = false;
   bool FSkipFile = false;
+  // The password just typed did not open the entry: the next question says so.
+  bool FPasswordRejected = false;
+  // Skip all was answered: later entries that need a password are skipped unasked. Each
+  // extraction or test starts without it.
+  bool FSkipPasswordEntries = false;
   int64_t FProgress = 0;
   int64_t FProgressMax = 0;
   bool FNoProgress = false;

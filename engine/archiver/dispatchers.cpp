@@ -18,6 +18,7 @@ namespace {
 constexpr const char16_t* SOverwrite = u"Overwrite file \"%s\" with \"%s\"";
 constexpr const char16_t* SPasswordCaption = u"Password for \"%s\"";
 constexpr const char16_t* SPasswordLabel = u"Enter password: ";
+constexpr const char16_t* SWrongPassword = u"Wrong password for %s; try again.";
 constexpr const char16_t* SProcessFailure = u"%s. File processing error, possibly disk is full";
 constexpr const char16_t* SInsertBlankDisk = u"Please insert a blank disk #%d";
 constexpr const char16_t* SInsertFirstDisk = u"Please insert the first disk";
@@ -115,13 +116,18 @@ void TAWBaseArchiver::DoPassword(const AWString& FileName, AWByteString& NewPass
     OnPassword(*this, FileName, NewPassword, SkipFile);
     return;
   }
-  std::optional<AWByteString> Typed =
-      Prompts().AskPassword(Format(SPasswordCaption, {FileName}), SPasswordLabel);
-  if (Typed) {
-    NewPassword = std::move(*Typed);
+  if (FSkipPasswordEntries) {
+    SkipFile = true;
+    return;
+  }
+  const AWString Notice = FPasswordRejected ? Format(SWrongPassword, {FileName}) : AWString();
+  TPasswordReply Reply = Prompts().AskPassword(Format(SPasswordCaption, {FileName}), SPasswordLabel, Notice);
+  if (Reply.Password) {
+    NewPassword = std::move(*Reply.Password);
     SkipFile = false;
   } else {
     SkipFile = true;
+    FSkipPasswordEntries = Reply.SkipAll;
   }
 }
 

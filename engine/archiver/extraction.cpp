@@ -99,6 +99,7 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
   FMadeFolders.clear();
   FProgressCancel = false;
   FProgressEnabled = true;
+  FSkipPasswordEntries = false;
   if (ItemNo != -1) {
     FProcessedFileCount = 1;
   } else {

@@ -51,14 +51,19 @@ class TPasswordSwap {
 void TAWBaseArchiver::CheckEntryPassword(TEntryReadState& S) {
   FSkipFile = false;
   const int64_t Start = S.Source->Position();
+  // Only a password given for this entry is called wrong; one kept from an earlier entry
+  // simply does not fit this one.
+  bool Asked = false;
   for (;;) {
     // A classic entry without a password asks before trying. When nobody may be asked it is
     // tried all the same, so that the stream and keys stand on the data decoded with it.
     const bool AskFirst = !S.Transform && FPassword.empty() && !FSuppressPasswordEvent;
     const bool Ok = !AskFirst && OpenWithPasswordCandidates(S, Start);
     if (FSuppressPasswordEvent || Ok) return;
+    TScopedValue<bool> Rejected(FPasswordRejected, Asked);
     DoPassword(S.Item->Name, FPassword, FSkipFile);
     if (FSkipFile) return;
+    Asked = true;
   }
 }
 

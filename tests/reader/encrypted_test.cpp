@@ -86,6 +86,13 @@ TEST(EncryptedFixtures, WrongPasswordAsksAgainUntilRightOrSkipped) {
       EXPECT_TRUE(A.ReadOk(0) == (F.Empty ? std::string() : Plain));
       ASSERT_EQ(A.Prompts.Questions().size(), 2u);
       EXPECT_EQ(A.Prompts.Questions()[0].Kind, TPromptKind::Password);
+      // The second question says the first answer was wrong, naming the entry as the caption.
+      const std::string Caption = Utf16ToUtf8(A.Prompts.Questions()[0].Text);
+      ASSERT_EQ(Caption.rfind("Password for \"", 0), 0u);
+      const std::string Name = Caption.substr(14, Caption.size() - 15);
+      EXPECT_TRUE(A.Prompts.Questions()[0].Notice.empty());
+      EXPECT_EQ(Utf16ToUtf8(A.Prompts.Questions()[1].Notice),
+                "Wrong password for " + Name + "; try again.");
       EXPECT_EQ(A.Password(), F.Password);
       // The password that worked stays for the next entry: no more questions.
       EXPECT_TRUE(A.ReadOk(0) == (F.Empty ? std::string() : Plain));
@@ -102,6 +109,20 @@ TEST(EncryptedFixtures, WrongPasswordAsksAgainUntilRightOrSkipped) {
       EXPECT_EQ(Out, "");
       EXPECT_TRUE(A.FSkipFile);
       EXPECT_EQ(A.Password(), "wrong");
+      ASSERT_EQ(A.Prompts.Questions().size(), 1u);
+      // A password set beforehand that does not fit was not typed wrong by anybody.
+      EXPECT_TRUE(A.Prompts.Questions()[0].Notice.empty());
+    }
+    {
+      // Skip all: this entry and every later one that needs a password, unasked.
+      TReaderArchiver A;
+      A.OpenFile(CryptoPath(F.File));
+      A.Prompts.Push(TPasswordAnswer{std::nullopt, true});
+      std::string Out = "x";
+      EXPECT_EQ(A.Read(0, Out), 0);
+      EXPECT_TRUE(A.FSkipFile);
+      EXPECT_EQ(A.Read(0, Out), 0);
+      EXPECT_TRUE(A.FSkipFile);
       EXPECT_EQ(A.Prompts.Questions().size(), 1u);
     }
   }

@@ -51,7 +51,7 @@ TEST(ScriptedPrompts, AnswersInOrderAndRecordsQuestions) {
   P.Push(TFailureAnswer::Retry);
   P.Push(false);
   EXPECT_EQ(P.ConfirmOverwrite(u"q1"), TOverwriteAnswer::NoToAll);
-  EXPECT_EQ(P.AskPassword(u"caption", u"label"), AWByteString("pw"));
+  EXPECT_EQ(P.AskPassword(u"caption", u"label", u"").Password, AWByteString("pw"));
   EXPECT_EQ(P.ProcessFailure(u"q3", true), TFailureAnswer::Retry);
   EXPECT_FALSE(P.ConfirmVolume(u"q4"));
   P.ShowError(u"Title", u"message");
@@ -72,7 +72,7 @@ TEST(ScriptedPrompts, UnexpectedQuestionsFailLoudly) {
 
   TScriptedPrompts WrongKind;
   WrongKind.Push(true);
-  EXPECT_THROW(WrongKind.AskPassword(u"c", u"l"), std::logic_error);
+  EXPECT_THROW(WrongKind.AskPassword(u"c", u"l", u""), std::logic_error);
 
   TScriptedPrompts NoRetryButton;
   NoRetryButton.Push(TFailureAnswer::Retry);
@@ -145,7 +145,7 @@ TEST(ConsolePrompts, PasswordComesBackAsUtf8AndIsNeverShown) {
   {
     TConsole Con("s\xC3\xBCper secret\n");  // UTF-8 as a terminal sends it
     auto P = Con.Prompts();
-    auto Password = P.AskPassword(u"Password for \"a.txt\"", u"Enter password: ");
+    auto Password = P.AskPassword(u"Password for \"a.txt\"", u"Enter password: ", u"").Password;
     EXPECT_EQ(Password, AWByteString("s\xC3\xBCper secret"));
     const std::string Shown = Con.Shown();
     EXPECT_EQ(Shown, "Password for \"a.txt\"\nEnter password: ");
@@ -155,22 +155,24 @@ TEST(ConsolePrompts, PasswordComesBackAsUtf8AndIsNeverShown) {
     // A character no single-byte page holds is kept: the engine tries the UTF-8 bytes.
     TConsole Con("\xE4\xB8\xAD\n");
     auto P = Con.Prompts();
-    EXPECT_EQ(P.AskPassword(u"c", u"l"), AWByteString("\xE4\xB8\xAD"));
+    EXPECT_EQ(P.AskPassword(u"c", u"l", u"").Password, AWByteString("\xE4\xB8\xAD"));
   }
   {
     TConsole Con("\n");
     auto P = Con.Prompts();
-    EXPECT_EQ(P.AskPassword(u"c", u"l"), AWByteString());  // empty, not cancelled
+    EXPECT_EQ(P.AskPassword(u"c", u"l", u"").Password, AWByteString());  // empty, not cancelled
   }
   {
     TConsole Con("");
     auto P = Con.Prompts();
-    EXPECT_FALSE(P.AskPassword(u"c", u"l").has_value());  // end of input cancels
+    TPasswordReply Reply = P.AskPassword(u"c", u"l", u"");
+    EXPECT_FALSE(Reply.Password.has_value());  // end of input cancels
+    EXPECT_TRUE(Reply.SkipAll);                // and would cancel every later question too
   }
   {
     TConsole Con(std::string(300, 'x') + "\n");
     auto P = Con.Prompts();
-    EXPECT_EQ(P.AskPassword(u"c", u"l"), AWByteString(MaxPasswordLength, 'x'));
+    EXPECT_EQ(P.AskPassword(u"c", u"l", u"").Password, AWByteString(MaxPasswordLength, 'x'));
   }
 }
 
@@ -220,7 +222,7 @@ TEST(NonInteractivePrompts, KeepSkipAbortCancel) {
   ASSERT_NE(Log, nullptr);
   TNonInteractivePrompts P(Log);
   EXPECT_EQ(P.ConfirmOverwrite(u"Overwrite file \"a\" with \"b\""), TOverwriteAnswer::No);
-  EXPECT_FALSE(P.AskPassword(u"Password for \"a\"", u"Enter password: ").has_value());
+  EXPECT_FALSE(P.AskPassword(u"Password for \"a\"", u"Enter password: ", u"").Password.has_value());
   EXPECT_EQ(P.ProcessFailure(u"failed", true), TFailureAnswer::Abort);
   EXPECT_FALSE(P.ConfirmVolume(u"Please insert the last disk"));
   std::rewind(Log);

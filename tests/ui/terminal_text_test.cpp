@@ -79,7 +79,8 @@ TEST(TerminalText, EveryConsoleQuestionEscapesTheName) {
   };
   const TCase Cases[] = {
       {"overwrite", [](TConsolePrompts& P, const AWString& T) { P.ConfirmOverwrite(T); }},
-      {"password caption", [](TConsolePrompts& P, const AWString& T) { P.AskPassword(T, u"Enter password: "); }},
+      {"password caption", [](TConsolePrompts& P, const AWString& T) { P.AskPassword(T, u"Enter password: ", u""); }},
+      {"wrong-password notice", [](TConsolePrompts& P, const AWString& T) { P.AskPassword(u"c", u"l", T); }},
       {"failure", [](TConsolePrompts& P, const AWString& T) { P.ProcessFailure(T, true); }},
       {"volume", [](TConsolePrompts& P, const AWString& T) { P.ConfirmVolume(T); }},
       {"error", [](TConsolePrompts& P, const AWString& T) { P.ShowError(u"Vostrel", T); }},
@@ -104,6 +105,18 @@ TEST(TerminalText, UnattendedNotesEscapeTheName) {
   const std::string Shown = Con.Shown();
   EXPECT_EQ(Shown.find('\x1B'), std::string::npos) << Shown;
   EXPECT_NE(Shown.find("?[2Jevil.txt"), std::string::npos) << Shown;
+}
+
+TEST(ConsolePrompts, WrongPasswordNoticeComesBeforeTheQuestion) {
+  TConsole Con("again\n");
+  auto P = Con.Prompts();
+  TPasswordReply Reply = P.AskPassword(u"Password for \"\u00E9t\u00E9.txt\"", u"Enter password: ",
+                                       u"Wrong password for \u00E9t\u00E9.txt; try again.");
+  EXPECT_EQ(Reply.Password, AWByteString("again"));
+  EXPECT_FALSE(Reply.SkipAll);
+  EXPECT_EQ(Con.Shown(),
+            "Wrong password for \xC3\xA9t\xC3\xA9.txt; try again.\n"
+            "Password for \"\xC3\xA9t\xC3\xA9.txt\"\nEnter password: ");
 }
 
 }  // namespace

@@ -32,14 +32,14 @@ TOverwriteAnswer TFltkPrompts::ConfirmOverwrite(const AWString& Text) {
   }
 }
 
-std::optional<AWByteString> TFltkPrompts::AskPassword(const AWString& Caption,
-                                                      const AWString& Label) {
-  std::optional<std::string> Typed = RunPasswordDialog(Caption, Label);
-  if (!Typed) return std::nullopt;
+TPasswordReply TFltkPrompts::AskPassword(const AWString& Caption, const AWString& Label,
+                                         const AWString& Notice) {
+  TPasswordDialogResult Typed = RunPasswordDialog(Caption, Label, Notice);
+  if (!Typed.Text) return {std::nullopt, Typed.SkipAll};
   // FLTK hands out UTF-8; through UTF-16 for the length limit every dialog applies.
-  AWString Text = Utf8ToUtf16(*Typed);
-  WipeText(*Typed);
-  return TypedPassword(Text);
+  AWString Text = Utf8ToUtf16(*Typed.Text);
+  WipeText(*Typed.Text);
+  return {TypedPassword(Text), false};
 }
 
 TFailureAnswer TFltkPrompts::ProcessFailure(const AWString& Text, bool AllowRetry) {

@@ -13,7 +13,8 @@ class TFltkPrompts : public TAWPrompts {
   explicit TFltkPrompts(AWString Title) : FTitle(std::move(Title)) {}
 
   TOverwriteAnswer ConfirmOverwrite(const AWString& Text) override;
-  std::optional<AWByteString> AskPassword(const AWString& Caption, const AWString& Label) override;
+  TPasswordReply AskPassword(const AWString& Caption, const AWString& Label,
+                             const AWString& Notice) override;
   TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) override;
   bool ConfirmVolume(const AWString& Text) override;
   void ShowError(const AWString& Title, const AWString& Message) override;

@@ -18,8 +18,15 @@ struct TDialogUnits {
   int Y(int DU) const;
 };
 
-// Shows the masked entry (at most 255 characters) with OK and Cancel. Returns the typed text as
-// UTF-8, or nothing when the dialog is cancelled or closed. The caller wipes the result.
-std::optional<std::string> RunPasswordDialog(const AWString& Caption, const AWString& Label);
+struct TPasswordDialogResult {
+  std::optional<std::string> Text;  // UTF-8; nothing when cancelled, skipped or closed
+  bool SkipAll = false;             // "Skip all" was pressed
+};
+
+// Shows the masked entry (at most 255 characters) with OK, Cancel and Skip all; Notice, when
+// not empty, is a line above the label (the last password was wrong). The caller wipes the
+// text.
+TPasswordDialogResult RunPasswordDialog(const AWString& Caption, const AWString& Label,
+                                        const AWString& Notice);
 
 }  // namespace arkwell::fltk

@@ -28,11 +28,12 @@ TOverwriteAnswer TWin32Prompts::ConfirmOverwrite(const AWString& Text) {
   }
 }
 
-std::optional<AWByteString> TWin32Prompts::AskPassword(const AWString& Caption,
-                                                       const AWString& Label) {
-  std::optional<AWString> Typed = RunPasswordDialog(Caption, Label);
-  if (!Typed) return std::nullopt;
-  return TypedPassword(*Typed);
+TPasswordReply TWin32Prompts::AskPassword(const AWString& Caption, const AWString& Label,
+                                          const AWString& Notice) {
+  bool SkipAll = false;
+  std::optional<AWString> Typed = RunPasswordDialog(Caption, Label, Notice, SkipAll);
+  if (!Typed) return {std::nullopt, SkipAll};
+  return {TypedPassword(*Typed), false};
 }
 
 TFailureAnswer TWin32Prompts::ProcessFailure(const AWString& Text, bool AllowRetry) {

@@ -15,7 +15,8 @@ class TWin32Prompts : public TAWPrompts {
   explicit TWin32Prompts(AWString Title) : FTitle(std::move(Title)) {}
 
   TOverwriteAnswer ConfirmOverwrite(const AWString& Text) override;
-  std::optional<AWByteString> AskPassword(const AWString& Caption, const AWString& Label) override;
+  TPasswordReply AskPassword(const AWString& Caption, const AWString& Label,
+                             const AWString& Notice) override;
   TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) override;
   bool ConfirmVolume(const AWString& Text) override;
   void ShowError(const AWString& Title, const AWString& Message) override;
@@ -31,9 +32,11 @@ enum class TBoxIcon { Question, Error, Information };
 int RunButtonBox(const AWString& Title, const AWString& Text, TBoxIcon Icon,
                  const std::vector<AWString>& Buttons);
 
-// The password dialog: Caption, Label, a masked edit of at most MaxPasswordLength characters,
-// OK and Cancel. The typed text, or nothing on cancel.
-std::optional<AWString> RunPasswordDialog(const AWString& Caption, const AWString& Label);
+// The password dialog: Caption, Notice (when not empty) and Label above a masked edit of at
+// most MaxPasswordLength characters, OK, Cancel and Skip all. The typed text, or nothing on
+// cancel or skip all (SkipAll set).
+std::optional<AWString> RunPasswordDialog(const AWString& Caption, const AWString& Label,
+                                          const AWString& Notice, bool& SkipAll);
 
 // The error box for an exception that reached a program's edge: Message unchanged, Title.
 void ShowErrorBox(const AWString& Title, const AWString& Message);
