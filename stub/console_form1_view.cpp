@@ -38,6 +38,9 @@ void TConsoleForm1View::ShowProgress(const AWString& FileName, double) {
   Put(FOut, "  " + Utf16ToUtf8(TerminalText(Shown)) + "\n");
 }
 
+// The report's names are already shown as a terminal may show them.
+void TConsoleForm1View::ShowSummary(const AWString& Text, bool) { Put(FOut, Utf16ToUtf8(Text)); }
+
 bool TConsoleForm1View::Run(TForm1& Form) {
   Form.Run(&TForm1::FormCreate);
   Put(FOut, Utf16ToUtf8(Form1Caption) + "\n");

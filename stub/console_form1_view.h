@@ -22,6 +22,7 @@ class TConsoleForm1View : public TForm1View {
   void ExtractionStarted() override {}
   void ExtractionEnded() override {}
   void ShowProgress(const AWString& FileName, double Overall) override;
+  void ShowSummary(const AWString& Text, bool Troubled) override;
   void Close() override { FClosed = true; }
 
   // Asks both questions, then presses the extract button. Returns false when the input ended

@@ -31,6 +31,10 @@ class TForm1View {
   // handles pending input here.
   virtual void ShowProgress(const AWString& FileName, double Overall) = 0;
 
+  // The end-of-run report (several lines); Troubled when not every entry was extracted or
+  // deliberately kept. Shown before the window closes.
+  virtual void ShowSummary(const AWString& Text, bool Troubled) = 0;
+
   // Closes the window, which ends the program.
   virtual void Close() = 0;
 };

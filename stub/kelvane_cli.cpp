@@ -16,6 +16,7 @@
 #include "platform/interrupt.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "stub/run_tally.h"
 #include "ui/terminal_text.h"
 
 namespace arkwell {
@@ -60,32 +61,6 @@ AWByteString PasswordBytes(std::string Line) {
   Wipe(Line);
   return Bytes;
 }
-
-// Passes questions on, and counts the encrypted entries the user chose to skip.
-class TCountingPrompts : public TAWPrompts {
- public:
-  explicit TCountingPrompts(TAWPrompts& Inner) : FInner(Inner) {}
-  TOverwriteAnswer ConfirmOverwrite(const AWString& Text) override {
-    return FInner.ConfirmOverwrite(Text);
-  }
-  TPasswordReply AskPassword(const AWString& Caption, const AWString& Label,
-                             const AWString& Notice) override {
-    TPasswordReply P = FInner.AskPassword(Caption, Label, Notice);
-    if (!P.Password) ++Skipped;
-    return P;
-  }
-  TFailureAnswer ProcessFailure(const AWString& Text, bool AllowRetry) override {
-    return FInner.ProcessFailure(Text, AllowRetry);
-  }
-  bool ConfirmVolume(const AWString& Text) override { return FInner.ConfirmVolume(Text); }
-  void ShowError(const AWString& Title, const AWString& Message) override {
-    FInner.ShowError(Title, Message);
-  }
-  int Skipped = 0;
-
- private:
-  TAWPrompts& FInner;
-};
 
 std::string Pad(std::string S, size_t Width) {
   if (S.size() < Width) S.insert(0, Width - S.size(), ' ');
@@ -223,9 +198,9 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
   }
 
   const AWString ArchiveFile = ExpandFileName(O.Archive.empty() ? OwnExecutable : O.Archive);
-  TCountingPrompts Counting(Prompts);
+  TRunTally Tally(Prompts);
   TArkwell A;
-  A.SetPrompts(&Counting);
+  A.SetPrompts(&Tally);
   A.SetExtractCorruptedFiles(false);
   ApplyNamesOption(O, A.Options());
   A.Options().SetShareMode(smShareCompat);
@@ -234,11 +209,10 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
     Wipe(*Password);
   }
 
-  int Failed = 0;
   A.OnProcessFileFailure = [&](TAWBaseArchiver&, const AWString& FileName, TAWProcessOperation,
                                int32_t, int32_t, const AWString& Message, TAWAction& Action) {
     Print(Err, "kelvane: " + ShownName(FileName) + ": " + Utf16ToUtf8(TerminalText(Message)) + "\n");
-    ++Failed;
+    Tally.EntryFailed(FileName, Message);
     Action = fxaIgnore;
   };
 
@@ -281,15 +255,12 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
         return Damaged ? keDamaged : keOk;
       case TKelvaneAction::Test: {
         // "OK" only for an entry that was checked: not one that failed or was skipped.
-        int FailedBefore = 0, SkippedBefore = 0;
         A.OnFileProgress = [&](TAWBaseArchiver&, const AWString& Name, double,
                                TAWProcessOperation, TAWProgressPhase Phase, bool&) {
-          if (Phase == ppStart) {
-            FailedBefore = Failed;
-            SkippedBefore = Counting.Skipped;
-          }
-          if (Phase == ppEnd && !O.Quiet && Failed == FailedBefore && Counting.Skipped == SkippedBefore)
-            Print(Out, "OK      " + ShownName(Name) + "\n");
+          if (Phase == ppStart) Tally.EntryStarted(Name);
+          if (Phase != ppEnd) return;
+          if (!O.Quiet && !Tally.EntryTroubled()) Print(Out, "OK      " + ShownName(Name) + "\n");
+          Tally.EntryEnded();
         };
         A.TestFiles(u"*.*", DefaultSearchAttr, u"");
         break;
@@ -305,6 +276,8 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
         A.Options().SetOverwriteMode(O.OverwriteMode);
         A.OnFileProgress = [&](TAWBaseArchiver&, const AWString& Name, double,
                                TAWProcessOperation, TAWProgressPhase Phase, bool&) {
+          if (Phase == ppStart) Tally.EntryStarted(Name);
+          if (Phase == ppEnd) Tally.EntryEnded();
           if (Phase == ppStart && !O.Quiet) Print(Out, "  extracting: " + ShownName(Name) + "\n");
         };
         A.ExtractFiles(u"*.*", DefaultSearchAttr, u"");
@@ -322,15 +295,16 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
     Print(Err, "kelvane: interrupted; the files finished before are kept, the one being written was removed\n");
     return keInterrupted;
   }
-  const int Skipped = Counting.Skipped;
+  const int Skipped = Tally.PasswordSkipped();
+  const size_t Failed = Tally.Failed().size();
   if (Skipped > 0)
     Print(Err, "kelvane: " + std::to_string(Skipped) +
                    (Skipped == 1 ? " entry was" : " entries were") +
                    " skipped for want of a password\n");
   if (O.Action == TKelvaneAction::Test && !O.Quiet && Failed == 0 && Skipped == 0 && !Damaged)
     Print(Out, "No errors detected in " + Shown + "\n");
-  if (Damaged) return keDamaged;
-  return Failed + Skipped > 0 ? keEntriesFailed : keOk;
+  if (Damaged) Tally.SetDamaged(Directory->Damage);
+  return Tally.ExitCode();
 }
 
 }  // namespace arkwell

@@ -32,13 +32,16 @@ int RunWindow(Display* D) {
   View.Attach(Form);
   Form.Run(&TForm1::FormCreate);
   View.Show();
-  return Fl::run();
+  Fl::run();
+  return Form.ExitCode();
 }
 
 int RunTerminal() {
   TConsoleForm1View View(stdin, stderr);
   TForm1 Form(View, ExecutablePath());
-  return View.Run(Form) && View.Closed() ? keOk : keEntriesFailed;
+  // The input ended before the questions were answered: nothing was extracted.
+  if (!View.Run(Form)) return keEntriesFailed;
+  return Form.ExitCode();
 }
 
 }  // namespace

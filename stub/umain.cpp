@@ -5,10 +5,12 @@
 #include <exception>
 
 #include "engine/archiver/aw_exception.h"
+#include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
 #include "platform/exceptions.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "stub/run_tally.h"
 #include "ui/prompts.h"
 
 namespace arkwell {
@@ -17,6 +19,25 @@ namespace {
 
 // Read-only, others may read and write: the running program's own file stays usable.
 constexpr uint16_t ReadDenyNone = 0x40;
+
+// The archiver asks through Tally for one run, then through Restore again (nullptr: the
+// default prompts).
+class TPromptsScope {
+ public:
+  TPromptsScope(TArkwell& Archiver, TAWPrompts& Tally, TAWPrompts* Restore)
+      : FArchiver(Archiver), FRestore(Restore) {
+    FArchiver.SetPrompts(&Tally);
+  }
+  ~TPromptsScope() { FArchiver.SetPrompts(FRestore); }
+  TPromptsScope(const TPromptsScope&) = delete;
+  TPromptsScope& operator=(const TPromptsScope&) = delete;
+
+ private:
+  TArkwell& FArchiver;
+  TAWPrompts* FRestore;
+};
+
+using TScopedPointer = TScopedValue<TRunTally*>;
 
 // Ends the view's busy state on every exit from the extract handler, exceptions included.
 class TExtractionScope {
@@ -83,10 +104,22 @@ void TForm1::bnSelectDestPathClick() {
 }
 
 void TForm1::bnExtractClick() {
+  // A run that cannot start says why in the error box and keeps the window open; the status
+  // it leaves is the program's unless a later press ends otherwise.
+  FExitCode = keCannotOpen;
+  Extract();
+}
+
+void TForm1::Extract() {
   bAll = false;
   FArchiver->Options().SetOverwriteMode(FView.OverwriteChecked() ? omAlways : omPrompt);
   FArchiver->SetFileName(FExecutableFile);
   FArchiver->SetBaseDir(FView.PathText());
+  // The tally stands between the engine and whichever prompts the archiver has, for this run.
+  TAWPrompts& Asked = FArchiver->Prompts();
+  TRunTally Tally(Asked);
+  TPromptsScope Prompts(*FArchiver, Tally, &Asked == &DefaultPrompts() ? nullptr : &Asked);
+  TScopedPointer Running(FTally, &Tally);
   {
     FCancelRequested = false;
     FCurrentEntry.clear();
@@ -99,9 +132,14 @@ void TForm1::bnExtractClick() {
       FArchiver->CloseArchive();
       throw EAWException(35, FArchiver.get(), u"No complete archive is appended to this program (an incomplete download?).");
     }
+    FExitCode = keOtherError;
+    if (!FArchiver->DirManager()->Damage.empty()) Tally.SetDamaged(FArchiver->DirManager()->Damage);
     FArchiver->ExtractFiles(u"*.*", DefaultSearchAttr, u"");
   }
   FArchiver->CloseArchive();
+  if (FCancelRequested) Tally.SetCancelled();
+  FExitCode = Tally.ExitCode();
+  FView.ShowSummary(Tally.Summary(), FExitCode != keOk);
   FView.Close();
 }
 
@@ -125,8 +163,14 @@ void TForm1::Run(void (TForm1::*Handler)()) {
 
 void TForm1::FileProgress(const AWString& FileName, TAWProgressPhase Phase, bool& Cancel) {
   if (Phase == ppStart) {
+    if (FTally) FTally->EntryStarted(FileName);
     FCurrentEntry = FileName;
     FView.ShowProgress(FCurrentEntry, FLastOverall);
+  }
+  if (Phase == ppEnd && FTally) {
+    // A cancel seen during the entry removed its file.
+    if (FCancelRequested) FTally->SetCancelled();
+    FTally->EntryEnded();
   }
   Cancel = FCancelRequested;
 }

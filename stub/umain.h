@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/archiver/arkwell.h"
+#include "stub/command_line.h"
 #include "stub/form1_view.h"
 
 namespace arkwell {
@@ -15,6 +16,8 @@ inline constexpr char16_t StubApplicationTitle[] = u"Vostrel";
 // The window caption: "Self+File eXtractable" followed by the product name.
 inline constexpr char16_t Form1Caption[] = u"Self+File eXtractable - Vostrel";
 inline constexpr char16_t SelectDestPathTitle[] = u"Seleccionar folder destino ...";
+
+class TRunTally;
 
 class TForm1 {
  public:
@@ -41,12 +44,17 @@ class TForm1 {
   void RequestCancel() { FCancelRequested = true; }
   bool Extracting() const { return FExtracting; }
 
+  // The program's exit status after the last extract press, as the command line's codes
+  // (keOk before any).
+  int ExitCode() const { return FExitCode; }
+
   // The yes-to-all flag of the Spanish overwrite question; reset by each extract press.
   bool bAll = false;
 
  private:
   void FileProgress(const AWString& FileName, TAWProgressPhase Phase, bool& Cancel);
   void OverallProgress(double Progress, bool& Cancel);
+  void Extract();
 
   TForm1View& FView;
   AWString FExecutableFile;
@@ -55,6 +63,8 @@ class TForm1 {
   double FLastOverall = 0;
   bool FCancelRequested = false;
   bool FExtracting = false;
+  TRunTally* FTally = nullptr;
+  int FExitCode = keOk;
 };
 
 }  // namespace arkwell

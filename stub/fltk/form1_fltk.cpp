@@ -11,11 +11,14 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "stub/umain.h"
+#include "ui/fltk/dialog_button.h"
+#include "ui/fltk/message_dialog.h"
 #include "ui/fltk/skin.h"
 
 namespace arkwell {
@@ -32,13 +35,13 @@ TForm1Fltk::TForm1Fltk() {
   FWindow->callback(OnWindowClose, this);
 
   // Children in tab order: Extraer, Salir, the folder edit, "...", the check box.
-  bnExtract = new Fl_Return_Button(264, 104, 75, 25, "Extraer");
+  bnExtract = new fltk::TDefaultButton(264, 104, 75, 25, "Extraer");
   bnExtract->callback(OnExtract, this);
-  bnExit = new Fl_Button(137, 104, 75, 25, "Salir");
+  bnExit = new fltk::TDialogButton(137, 104, 75, 25, "Salir");
   bnExit->callback(OnExit, this);
   bnExit->shortcut(FL_Escape);
   edPath = new Fl_Input(8, 32, 418, 21);
-  bnSelectDestPath = new Fl_Button(432, 30, 25, 25, "...");
+  bnSelectDestPath = new fltk::TDialogButton(432, 30, 25, 25, "...");
   bnSelectDestPath->callback(OnSelectDestPath, this);
   cboverwrite = new Fl_Check_Button(8, 64, 177, 17, "Sobreescribir archivos existentes");
   cboverwrite->value(0);
@@ -124,6 +127,19 @@ void TForm1Fltk::ShowProgress(const AWString& FileName, double Overall) {
   if (!lbCurrentFile->label() || Label != lbCurrentFile->label()) lbCurrentFile->copy_label(Label.c_str());
   pbOverall->value(static_cast<float>(Overall < 0 ? 0 : Overall > 100 ? 100 : Overall));
   Fl::check();
+}
+
+void TForm1Fltk::ShowSummary(const AWString& Text, bool Troubled) {
+  const std::string Utf8 = Utf16ToUtf8(Text);
+  std::fputs(Utf8.c_str(), stderr);
+  std::fflush(stderr);
+  fltk::TMessageDialog D;
+  D.Title = StubApplicationTitle;
+  // The box's text without the last line break, which would only add an empty line.
+  D.Text = Text.empty() || Text.back() != u'\n' ? Text : Text.substr(0, Text.size() - 1);
+  D.Icon = Troubled ? fltk::TDialogIcon::Error : fltk::TDialogIcon::Information;
+  D.Buttons = {u"OK"};
+  fltk::RunMessageDialog(D);
 }
 
 void TForm1Fltk::Close() { FWindow->hide(); }

@@ -36,6 +36,9 @@ class TForm1Fltk : public TForm1View {
   void ExtractionStarted() override;
   void ExtractionEnded() override;
   void ShowProgress(const AWString& FileName, double Overall) override;
+  // The report in a box, and on standard error for whoever started the program from a
+  // terminal or a script.
+  void ShowSummary(const AWString& Text, bool Troubled) override;
   void Close() override;
 
  private:

@@ -8,8 +8,11 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <string>
 
+#include "platform/text.h"
 #include "stub/form1_view.h"
+#include "stub/command_line.h"
 #include "stub/umain.h"
 #include "ui/win32/runtime_dialog.h"
 #include "ui/win32/win32_prompts.h"
@@ -120,6 +123,20 @@ class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
     win32::ProcessPendingMessages(Handle());
   }
 
+  // The report in a box, and on standard error when the program was started with one.
+  void ShowSummary(const AWString& Text, bool Troubled) override {
+    HANDLE Err = GetStdHandle(STD_ERROR_HANDLE);
+    if (Err && Err != INVALID_HANDLE_VALUE && GetFileType(Err) != FILE_TYPE_UNKNOWN) {
+      const std::string Utf8 = Utf16ToUtf8(Text);
+      DWORD Written = 0;
+      WriteFile(Err, Utf8.data(), static_cast<DWORD>(Utf8.size()), &Written, nullptr);
+    }
+    const AWString Shown =
+        Text.empty() || Text.back() != u'\n' ? Text : Text.substr(0, Text.size() - 1);
+    win32::RunButtonBox(StubApplicationTitle, Shown,
+                        Troubled ? win32::TBoxIcon::Error : win32::TBoxIcon::Information, {u"OK"});
+  }
+
   void Close() override { End(0); }
 
  protected:
@@ -193,7 +210,7 @@ int RunWin32Stub(const AWString& ExecutableFile) {
   TForm1Win32 View;
   TForm1 Form(View, ExecutableFile);
   View.Attach(Form);
-  return View.ShowModal(nullptr, Form1Caption) < 0 ? 1 : 0;
+  return View.ShowModal(nullptr, Form1Caption) < 0 ? keOtherError : Form.ExitCode();
 }
 
 }  // namespace arkwell

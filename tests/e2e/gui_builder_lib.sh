@@ -142,6 +142,14 @@ gui_wait_exit() {
   return $rc
 }
 
+# gui_close_report PID: the stub's end-of-run report box (titled as its questions; wait for
+# a question to go first) is shown, and Enter closes it.
+gui_close_report() {
+  local box
+  box=$(gui_window "$1" '^Vostrel$') || gui_fail "no report box"
+  gui_keys "$box" Return
+}
+
 # gui_same_tree A B: the two folders hold the same files with the same bytes.
 gui_same_tree() {
   diff -r "$1" "$2" >&2 || gui_fail "trees differ: $1 $2"

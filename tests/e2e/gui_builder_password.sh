@@ -22,6 +22,7 @@ gui_click "$win" 300 116             # bnExtract
 pw=$(gui_window "$STUB" '^Password for ') || gui_fail "password dialog"
 gui_type "$pw" z7-aes256
 gui_keys "$pw" Return
+gui_close_report "$STUB"
 gui_wait_exit "$STUB" || gui_fail "stub exit code"
 cmp "$DATA/plain.txt" "$W/out/plain.txt" || gui_fail "plain.txt differs"
 echo "PASS"

@@ -46,6 +46,7 @@ run_stub() {  # run_stub DEST TICK_OVERWRITE
   gui_click "$stubwin" 300 116         # bnExtract
 }
 run_stub "$W/out" yes
+gui_close_report "$STUB"
 gui_wait_exit "$STUB" || gui_fail "stub exit code"
 gui_same_tree "$W/tree" "$W/out"
 
@@ -57,6 +58,8 @@ run_stub "$W/out" no
 # The engine's question carries the stub's application title.
 ask=$(gui_window "$STUB" '^Vostrel$') || gui_fail "overwrite question"
 gui_keys "$ask" a
+gui_wait_gone "$STUB" "$ask"
+gui_close_report "$STUB"
 gui_wait_exit "$STUB" || gui_fail "stub exit code after Yes to All"
 gui_same_tree "$W/tree" "$W/out"
 echo "PASS"

@@ -31,6 +31,10 @@ class TFakeForm1View : public TForm1View {
     Progress.push_back({FileName, Overall});
     if (OnProgress) OnProgress(FileName, Overall);
   }
+  void ShowSummary(const AWString& Text, bool Troubled) override {
+    Summaries.push_back(Text);
+    LastTroubled = Troubled;
+  }
   void Close() override { ++Closed; }
 
   AWString Path;
@@ -43,6 +47,8 @@ class TFakeForm1View : public TForm1View {
   int Started = 0;
   int Ended = 0;
   int Closed = 0;
+  std::vector<AWString> Summaries;
+  bool LastTroubled = false;
 };
 
 }  // namespace arkwell::test

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "stub/umain.h"
+#include "tests/support/encrypted_payload.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 #include "tests/stub/fake_form1_view.h"
@@ -143,7 +144,8 @@ TEST(Form1, ExtractIntoMissingFolderThenEnds) {
 }
 
 // The check box picks omAlways; otherwise every existing file is asked about, and the to-All
-// answers hold for the rest of the run.
+// answers hold for the rest of the run: the run answers the later questions itself, so that
+// each file kept is counted, and the archiver's mode stays as the check box set it.
 TEST(Form1, ExtractButtonOverwriteModes) {
   struct Case {
     const char* What;
@@ -156,8 +158,8 @@ TEST(Form1, ExtractButtonOverwriteModes) {
       {"ticked: replaced without a question", true, {}, "new a", "new b", omAlways},
       {"Yes then No", false, {TOverwriteAnswer::Yes, TOverwriteAnswer::No}, "new a", "old b",
        omPrompt},
-      {"Yes to All", false, {TOverwriteAnswer::YesToAll}, "new a", "new b", omAlways},
-      {"No to All", false, {TOverwriteAnswer::NoToAll}, "old a", "old b", omNever},
+      {"Yes to All", false, {TOverwriteAnswer::YesToAll}, "new a", "new b", omPrompt},
+      {"No to All", false, {TOverwriteAnswer::NoToAll}, "old a", "old b", omPrompt},
       {"closed counts as No", false, {TOverwriteAnswer::Closed, TOverwriteAnswer::Yes}, "old a",
        "new b", omPrompt},
   };
@@ -216,6 +218,8 @@ TEST(Form1, ErrorBoxForAnExecutableWithoutArchiveKeepsWindowOpen) {
 
   F.Form->Run(&TForm1::bnExitClick);
   EXPECT_EQ(F.View.Closed, 1);
+  EXPECT_TRUE(F.View.Summaries.empty());
+  EXPECT_EQ(F.Form->ExitCode(), keCannotOpen);
 }
 
 TEST(Form1, ErrorBoxForAMissingExecutableNamesTheArchiver) {
@@ -231,6 +235,7 @@ TEST(Form1, ErrorBoxForAMissingExecutableNamesTheArchiver) {
   EXPECT_EQ(Q.Text, u"Archiver: File \"" + Exe + u"\" not found - Native error: 00012");
   EXPECT_EQ(F.View.Closed, 0);
   EXPECT_FALSE(F.Form->Extracting());
+  EXPECT_EQ(F.Form->ExitCode(), keCannotOpen);
 }
 
 // Closing the window or Esc during the run stops it: the entry being written is removed,
@@ -266,7 +271,125 @@ TEST(Form1, CancelDuringExtraction) {
     EXPECT_FALSE(FileExists(F.OutFile(u"last.txt")));
     EXPECT_FALSE(F.Form->Archiver().Active());
     EXPECT_EQ(F.View.Closed, 1);
+    // big.bin was removed: only first.txt counts, and the status says the run did not end.
+    ASSERT_EQ(F.View.Summaries.size(), 1u);
+    const std::string Report = Utf16ToUtf8(F.View.Summaries[0]);
+    EXPECT_NE(Report.find("Extracted 1 file."), std::string::npos) << Report;
+    EXPECT_NE(Report.find("Cancelled"), std::string::npos) << Report;
+    EXPECT_EQ(F.Form->ExitCode(), keEntriesFailed);
   }
+}
+
+// One stored entry under the traditional cipher.
+TZipEntry Secret(const std::string& Name, const std::string& Data, const std::string& Password) {
+  TZipEntry E;
+  E.Name = Name;
+  E.Data = Data;
+  E.Flags = 1;
+  E.Payload = ClassicPayload(Password, Data, Crc32Of(Data));
+  return E;
+}
+
+// A stored entry whose recorded CRC does not match its data.
+TZipEntry Damaged(const std::string& Name, const std::string& Data) {
+  TZipEntry E;
+  E.Name = Name;
+  E.Data = Data;
+  E.Local.Crc = E.Central.Crc = Crc32Of(Data) ^ 0x5A5A5A5Au;
+  return E;
+}
+
+// Every run ends with a report of what happened, and the program's status follows the
+// command line's codes: kept files are fine, skipped or failed entries and a cancel are not.
+TEST(Form1, SummaryAndExitCodeOfARun) {
+  using TAnswer = TScriptedPrompts::TAnswer;
+  struct Case {
+    const char* What;
+    std::vector<TZipEntry> Entries;
+    bool OldA;  // a.txt already in the destination
+    std::vector<TAnswer> Answers;
+    int Exit;
+    std::vector<std::string> Lines;  // each in the report
+    std::vector<std::string> Files;  // name=content expected afterwards ("name=" : absent)
+  };
+  auto Plain = [](const char* Name, const char* Data) {
+    TZipEntry E;
+    E.Name = Name;
+    E.Data = Data;
+    return E;
+  };
+  const std::string Ue = "\xC3\xBC";  // ü
+  const Case Cases[] = {
+      {"all extracted", {Plain("a.txt", "A"), Plain("b.txt", "B")}, false, {}, keOk,
+       {"Extracted 2 files."}, {"a.txt=A", "b.txt=B"}},
+      {"not overwritten is a choice, not a failure", {Plain("a.txt", "A"), Plain("b.txt", "B")},
+       true, {TOverwriteAnswer::No}, keOk,
+       {"Extracted 1 file.", "Skipped 1:", "  a.txt (not overwritten)"}, {"a.txt=old", "b.txt=B"}},
+      {"password cancelled", {Secret("s" + Ue + "\xC3\x9F.txt", "secret", "pw"), Plain("b.txt", "B")},
+       false, {TPasswordAnswer{std::nullopt}}, keEntriesFailed,
+       {"Extracted 1 file.", "Skipped 1:", "  s" + Ue + "\xC3\x9F.txt (no password given)"},
+       {"s" + Ue + "\xC3\x9F.txt=", "b.txt=B"}},
+      {"skip all asks once for every encrypted entry",
+       {Secret("x.txt", "x", "pw"), Plain("b.txt", "B"), Secret("y.txt", "y", "pw")}, false,
+       {TPasswordAnswer{std::nullopt, true}}, keEntriesFailed,
+       {"Extracted 1 file.", "Skipped 2:", "  x.txt (no password given)", "  y.txt (no password given)"},
+       {"x.txt=", "b.txt=B", "y.txt="}},
+      {"wrong then right password", {Secret("x.txt", "x", "pw")}, false,
+       {TPasswordAnswer{AWByteString("nope")}, TPasswordAnswer{AWByteString("pw")}}, keOk,
+       {"Extracted 1 file."}, {"x.txt=x"}},
+      {"damaged entry ignored", {Damaged("bad.txt", "bad"), Plain("b.txt", "B")}, false,
+       {TFailureAnswer::Ignore}, keEntriesFailed,
+       {"Extracted 1 file.", "Skipped 1:", "  bad.txt (ignored after an error: "},
+       {"bad.txt=", "b.txt=B"}},
+      {"damaged entry aborts", {Damaged("bad.txt", "bad"), Plain("b.txt", "B")}, false,
+       {TFailureAnswer::Abort}, keEntriesFailed,
+       {"Extracted 0 files.", "Failed 1:", "  bad.txt (", "Aborted after a failure"},
+       {"bad.txt=", "b.txt="}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TFormFixture F;
+    TZipBuilder Zip;
+    for (const auto& E : C.Entries) Zip.Add(E);
+    F.Create(WriteSfx(F.Dir, Zip));
+    ASSERT_TRUE(ForceDirectories(F.Out()));
+    if (C.OldA) WriteFileBytes(F.OutFile(u"a.txt"), "old");
+    for (const auto& A : C.Answers) F.Prompts.Push(A);
+    F.View.Path = F.Out();
+    F.Form->Run(&TForm1::bnExtractClick);
+
+    EXPECT_EQ(F.Prompts.Remaining(), 0u);
+    EXPECT_EQ(F.Prompts.Questions().size(), C.Answers.size());
+    ASSERT_EQ(F.View.Summaries.size(), 1u);
+    const std::string Report = Utf16ToUtf8(F.View.Summaries[0]);
+    for (const auto& L : C.Lines) EXPECT_NE(Report.find(L), std::string::npos) << L << "\n" << Report;
+    EXPECT_EQ(F.Form->ExitCode(), C.Exit) << Report;
+    EXPECT_EQ(F.View.LastTroubled, C.Exit != keOk);
+    for (const auto& Want : C.Files) {
+      const size_t Eq = Want.find('=');
+      const AWString Path = F.OutFile(Utf8ToUtf16(Want.substr(0, Eq)));
+      if (Eq + 1 == Want.size()) EXPECT_FALSE(FileExists(Path)) << Want;
+      else EXPECT_EQ(ReadFileBytes(Path), Want.substr(Eq + 1)) << Want;
+    }
+    EXPECT_EQ(F.View.Closed, 1);
+  }
+}
+
+// The second question for the same entry says the first answer was wrong.
+TEST(Form1, WrongPasswordIsSaidOnTheNextQuestion) {
+  TFormFixture F;
+  TZipBuilder Zip;
+  Zip.Add(Secret("d\xC3\xA9j\xC3\xA0.txt", "x", "pw"));
+  F.Create(WriteSfx(F.Dir, Zip));
+  F.Prompts.Push(TPasswordAnswer{AWByteString("nope")});
+  F.Prompts.Push(TPasswordAnswer{std::nullopt});
+  F.View.Path = F.Out();
+  F.Form->Run(&TForm1::bnExtractClick);
+  ASSERT_EQ(F.Prompts.Questions().size(), 2u);
+  EXPECT_TRUE(F.Prompts.Questions()[0].Notice.empty());
+  EXPECT_EQ(Utf16ToUtf8(F.Prompts.Questions()[1].Notice),
+            "Wrong password for d\xC3\xA9j\xC3\xA0.txt; try again.");
+  EXPECT_EQ(F.Form->ExitCode(), keEntriesFailed);
 }
 
 TEST(Form1, ExitButtonEndsTheProgram) {
