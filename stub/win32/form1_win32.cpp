@@ -97,6 +97,10 @@ class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
   }
 
   void ExtractionStarted() override {
+    // A disabled control keeps no focus: Salir takes it, so that Esc and Enter still reach
+    // the window and cancel the run.
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(idExit)), TRUE);
+    SendMessageW(Handle(), DM_SETDEFID, idExit, 0);
     for (int Id : {idExtract, idPath, idSelectDestPath, idOverwrite})
       EnableWindow(Item(Id), FALSE);
     SendMessageW(Item(idProgress), PBM_SETPOS, 0, 0);
@@ -109,6 +113,8 @@ class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
   void ExtractionEnded() override {
     for (int Id : {idExtract, idPath, idSelectDestPath, idOverwrite})
       EnableWindow(Item(Id), TRUE);
+    SendMessageW(Handle(), DM_SETDEFID, idExtract, 0);
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(idExtract)), TRUE);
     ShowWindow(Item(idProgress), SW_HIDE);
     ShowWindow(Item(idCurrentFile), SW_HIDE);
   }

@@ -96,6 +96,19 @@ wg_type() {
   xdotool type --delay 30 "$2"
 }
 
+# wg_status PID [SECONDS]: waits for the program to end and sets WG_RC to its exit code (not
+# in a subshell: only this shell can collect it).
+wg_status() {
+  local t
+  WG_RC=0
+  for t in $(seq $((${2:-20} * 5))); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -0 "$1" 2>/dev/null && wg_fail "the program did not end"
+  wait "$1" || WG_RC=$?
+}
+
 # wg_exited PID [SECONDS]: waits for the program to end.
 wg_exited() {
   local t
