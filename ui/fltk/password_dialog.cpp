@@ -8,6 +8,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/text.h"
@@ -17,6 +18,8 @@
 namespace arkwell::fltk {
 
 namespace {
+
+constexpr int MaxNoticeDialogWidth = 640;
 
 // Windows' MulDiv: Number * Numerator / Denominator rounded half away from zero.
 int MulDiv(int Number, int Numerator, int Denominator) {
@@ -69,9 +72,13 @@ TPasswordDialogResult RunPasswordDialog(const AWString& Caption, const AWString&
   const std::string LabelUtf8 = Utf16ToUtf8(Label);
   const std::string NoticeUtf8 = Utf16ToUtf8(Notice);
   const int Top = Notice.empty() ? 0 : 11;
+  // The notice names the entry: the dialog widens for a long name, up to a bound.
+  fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+  const int NoticeW = Notice.empty() ? 0 : static_cast<int>(fl_width(NoticeUtf8.c_str())) + 2;
+  const int ClientW = std::max(U.X(180), std::min(NoticeW + U.X(16), MaxNoticeDialogWidth));
 
   TPasswordState State;
-  auto Window = std::make_unique<Fl_Window>(U.X(180), U.Y(63 + Top));
+  auto Window = std::make_unique<Fl_Window>(ClientW, U.Y(63 + Top));
   State.Window = Window.get();
   Window->copy_label(CaptionUtf8.c_str());
   Window->set_modal();
@@ -79,7 +86,7 @@ TPasswordDialogResult RunPasswordDialog(const AWString& Caption, const AWString&
 
   fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
   if (!Notice.empty()) {
-    auto* Line = new Fl_Box(U.X(8), U.Y(8), U.X(164), fl_height());
+    auto* Line = new Fl_Box(U.X(8), U.Y(8), ClientW - U.X(16), fl_height());
     Line->copy_label(NoticeUtf8.c_str());
     Line->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
     Line->labelcolor(FL_DARK_RED);
