@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "builder/sfx_inputs.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/paths.h"
@@ -147,6 +148,9 @@ void TfmMain::bnChooseStubClick() { ChooseInto(OpenDialog1, false); }
 void TfmMain::bnMakeSFXClick() {
   Archiver.SetFileName(View.ArcNameText());
   Archiver.SetKelvane(View.StubNameText());
+  // Inputs that cannot make a self-extracting file are refused before anything is asked, so no
+  // one picks a target only to hear that the archive or the stub was wrong.
+  CheckSFXInputs(Archiver.FileName(), Archiver.Kelvane());
   if (!View.Execute(SaveDialog1)) return;
   // The next save starts where this one ended, as the platform's dialog does.
   SaveDialog1.InitialDir = ExtractFilePath(SaveDialog1.FileName);

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "engine/archiver/arkwell.h"
 #include "fake_main_view.h"
 #include "platform/files.h"
@@ -210,73 +214,143 @@ TEST(BuilderWindow, LargeBuildsShowTheirProgress) {
   EXPECT_EQ(W.View.ProgressHidden, 2);
   EXPECT_EQ(W.View.Messages.size(), 2u);
 
-  WriteFileBytes(W.Tmp.File(u"kelvane"), "not a stub");
+  // A build that fails (here at its target) brings the buttons back too.
+  W.View.Choose = W.View.Arc;
   W.View.Progress.clear();
   W.Click(&TfmMain::bnMakeSFXClick);
   EXPECT_EQ(W.View.Errors.size(), 1u);
   EXPECT_EQ(W.View.ProgressHidden, 3);
 }
 
-// Failed builds: the error box shows the exception's text unchanged, nothing else is shown,
-// and the window stays open.
-TEST(BuilderWindow, FailedBuildsShowTheMessageAndKeepTheWindow) {
+// Inputs that cannot make a self-extracting file are refused before the save dialog: the
+// error box says what is wrong and what to choose, nothing is asked, nothing is written and the
+// window stays open.
+TEST(BuilderWindow, InputsAreCheckedBeforeTheSaveDialog) {
   struct TCase {
     const char* What;
-    AWString Arc;            // relative names are in the temporary folder
+    AWString Arc;       // a name from tests/data, or a file the test makes in its folder
     AWString Stub;
-    AWString Expected;       // "%s" stands for the stub path, "%a" for the archive's
+    AWString Expected;  // "%a" stands for the archive's path, "%s" for the stub's
   };
+  const AWString ChooseArchive = u" Choose the ZIP archive to convert with the first \"Explorar...\" button.";
+  const AWString ChooseStub =
+      u" Choose the kelvane program that came with this builder (kelvane.exe for Windows) with the second "
+      u"\"Explorar...\" button.";
+  const AWString Remake = u" Make the archive again with a ZIP program, or choose another one.";
+  const AWString AlreadySFX =
+      u" already is a self-extracting file: a program is in front of its archive. Choose the plain ZIP archive it "
+      u"was made from, or extract it and make a new ZIP archive of its files.";
   const TCase Cases[] = {
-      {"stub edit empty", u"plain", u"", u"Archiver: Kelvane property is not specified - Native error: 00017"},
-      {"stub missing", u"plain", u"no-such-stub",
-       u"Archiver: File \"%s\" not found - Native error: 00018"},
-      {"archive already has a stub", u"sfx", u"stub",
-       u"Archiver: Archive already has SFX stub - Native error: 00050"},
-      {"no ZIP data", u"garbage.zip", u"stub",
-       u"Archiver: Invalid archive file. \"%a\": there is no end of central directory record: it is not a ZIP "
-       u"archive, or its end is missing (an incomplete download or copy). - Native error: 00035"},
-      {"stub is not a stub program", u"plain", u"garbage.zip",
-       u"Archiver: MakeSFX error: \"%s\" is not a stub program: it carries no stub marker. Choose the kelvane "
-       u"program that came with this builder (kelvane.exe for Windows). - Native error: 00056"},
+      {"archive field empty", u"", u"stub", u"No archive is given: its field is empty." + ChooseArchive},
+      {"archive missing", u"Origen.zip", u"stub", u"The archive \"%a\" does not exist." + ChooseArchive},
+      {"archive missing, non-ASCII name", u"Ñandú архив 圧縮.zip", u"stub",
+       u"The archive \"%a\" does not exist." + ChooseArchive},
+      {"archive is a folder", u"folder", u"stub", u"\"%a\" is a folder, not the archive." + ChooseArchive},
+      {"archive is no ZIP", u"garbage.zip", u"stub",
+       u"\"%a\" is not a ZIP archive: there is no end of central directory record: it is not a ZIP archive, or its "
+       u"end is missing (an incomplete download or copy)." + ChooseArchive},
+      {"archive is empty", u"empty", u"stub",
+       u"\"%a\" is not a ZIP archive: there is no end of central directory record: it is not a ZIP archive, or its "
+       u"end is missing (an incomplete download or copy)." + ChooseArchive},
+      {"archive is a stub program", u"stub", u"stub",
+       u"\"%a\" is a stub program with no complete archive behind it, not a ZIP archive." + ChooseArchive},
+      {"archive made self-extracting, offsets fixed", u"sfx-fixed.exe", u"stub", u"\"%a\"" + AlreadySFX},
+      {"archive with a stub, offsets unfixed", u"sfx-unfixed.exe", u"stub", u"\"%a\"" + AlreadySFX},
+      {"archive built by this builder", u"our-sfx", u"stub", u"\"%a\"" + AlreadySFX},
+      {"local header disagrees with the directory", u"damaged.zip", u"stub",
+       u"Archive is damaged. Open failed: \"%a\": the local header of entry 1 (\"hello.txt\") at byte 0 holds another "
+       u"name. - Native error: 00057." + Remake},
+      {"stub field empty", u"plain.zip", u"", u"No stub program is given: its field is empty." + ChooseStub},
+      {"stub missing", u"plain.zip", u"no-such-stub", u"The stub program \"%s\" does not exist." + ChooseStub},
+      {"stub missing, non-ASCII name", u"plain.zip", u"кельване-存根", u"The stub program \"%s\" does not exist." + ChooseStub},
+      {"stub is a folder", u"plain.zip", u"folder", u"\"%s\" is a folder, not the stub program." + ChooseStub},
+      {"stub is an empty file", u"plain.zip", u"empty", u"\"%s\" is not a stub program: it is empty." + ChooseStub},
+      {"stub carries no marker", u"plain.zip", u"garbage.zip",
+       u"\"%s\" is not a stub program: it carries no stub marker." + ChooseStub},
+      {"archive chosen as the stub too", u"plain.zip", u"plain.zip",
+       u"\"%s\" is not a stub program: it is a ZIP archive." + ChooseStub},
+      {"stub is a self-extracting file", u"plain.zip", u"our-sfx",
+       u"\"%s\" is not a stub program: it is a self-extracting file, a stub with an archive behind it." + ChooseStub},
+#ifndef _WIN32
+      // A pipe would block the builder at its open.
+      {"archive is a pipe", u"fifo", u"stub",
+       u"\"%a\" is not a regular file (a device or a pipe), so it cannot be the archive." + ChooseArchive},
+      {"stub is a device", u"plain.zip", u"/dev/zero",
+       u"\"/dev/zero\" is not a regular file (a device or a pipe), so it cannot be the stub program." + ChooseStub},
+#endif
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     TWindow W;
-    WriteFileBytes(W.Tmp.File(u"stub"), StubImage(512));
+    const std::string Stub = StubImage(512);
+    WriteFileBytes(W.Tmp.File(u"stub"), Stub);
     WriteFileBytes(W.Tmp.File(u"garbage.zip"), std::string(3000, 'g'));
-    W.View.Arc = C.Arc == u"plain" ? TestData(u"plain.zip")
-                 : C.Arc == u"sfx" ? TestData(u"sfx-fixed.exe")
-                                   : W.Tmp.File(C.Arc);
-    W.View.Stub = C.Stub.empty() ? AWString() : W.Tmp.File(C.Stub);
+    WriteFileBytes(W.Tmp.File(u"empty"), "");
+    WriteFileBytes(W.Tmp.File(u"our-sfx"), Stub + ReadFileBytes(TestData(u"plain.zip")));
+    std::string Damaged = ReadFileBytes(TestData(u"plain.zip"));
+    ASSERT_EQ(Damaged.substr(30, 9), "hello.txt") << "plain.zip starts with hello.txt";
+    Damaged[30] = 'j';
+    WriteFileBytes(W.Tmp.File(u"damaged.zip"), Damaged);
+    std::filesystem::create_directory(W.Tmp.FileUtf8("folder"));
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo(W.Tmp.FileUtf8("fifo").c_str(), 0600), 0);
+#endif
+    auto Path = [&](const AWString& Name) {
+      if (Name.empty() || Name[0] == u'/') return Name;
+      return FileExists(TestData(Name.c_str())) ? TestData(Name.c_str()) : W.Tmp.File(Name);
+    };
+    W.View.Arc = Path(C.Arc);
+    W.View.Stub = Path(C.Stub);
     W.View.Choose = W.Tmp.File(u"out.FXC");
     W.Click(&TfmMain::bnMakeSFXClick);
 
     AWString Expected = C.Expected;
-    if (const size_t P = Expected.find(u"%s"); P != AWString::npos)
-      Expected.replace(P, 2, W.View.Stub);
-    if (const size_t P = Expected.find(u"%a"); P != AWString::npos)
-      Expected.replace(P, 2, W.View.Arc);
+    if (const size_t P = Expected.find(u"%a"); P != AWString::npos) Expected.replace(P, 2, W.View.Arc);
+    if (const size_t P = Expected.find(u"%s"); P != AWString::npos) Expected.replace(P, 2, W.View.Stub);
+    EXPECT_TRUE(W.View.Shown.empty()) << "the save dialog was shown";
     ASSERT_EQ(W.View.Errors.size(), 1u);
     EXPECT_EQ(W.View.Errors[0].Title, u"vostrel");
-    EXPECT_EQ(W.View.Errors[0].Text, Expected);
+    EXPECT_EQ(Utf16ToUtf8(W.View.Errors[0].Text), Utf16ToUtf8(Expected));
     EXPECT_TRUE(W.View.Messages.empty());
+    EXPECT_TRUE(W.View.Progress.empty());
     EXPECT_EQ(W.View.Closed, 0);
-    EXPECT_FALSE(FileExists(W.Tmp.File(u"out.FXC"))) << "a failed build leaves no file";
+    EXPECT_FALSE(FileExists(W.Tmp.File(u"out.FXC"))) << "a refused build leaves no file";
   }
 }
 
-TEST(BuilderWindow, MissingArchiveGivesTheSystemsOpenError) {
-  TWindow W;
-  WriteFileBytes(W.Tmp.File(u"stub"), StubImage(100));
-  W.View.Arc = W.Tmp.File(u"Origen.zip");
-  W.View.Stub = W.Tmp.File(u"stub");
-  W.View.Choose = W.Tmp.File(u"out.FXC");
-  W.Click(&TfmMain::bnMakeSFXClick);
-  ASSERT_EQ(W.View.Errors.size(), 1u);
-  const AWString Head = u"Cannot open file \"" + W.Tmp.File(u"Origen.zip") + u"\"";
-  EXPECT_EQ(W.View.Errors[0].Text.substr(0, Head.size()), Head)
-      << Utf16ToUtf8(W.View.Errors[0].Text);
-  EXPECT_TRUE(W.View.Messages.empty());
+// Inputs that pass the check are still refused by the build where only the target is wrong:
+// the error box shows the message unchanged after the save dialog, and nothing is written.
+TEST(BuilderWindow, FailedBuildsShowTheMessageAndKeepTheWindow) {
+  struct TCase {
+    const char* What;
+    AWString Target;  // in the temporary folder
+    AWString Expected;
+  };
+  const TCase Cases[] = {
+      {"target is the archive", u"archivo ñ.zip", u"It is the archive being converted"},
+      {"target is the stub", u"stub", u"It is the stub file"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TWindow W;
+    const std::string Stub = StubImage(512);
+    WriteFileBytes(W.Tmp.File(u"stub"), Stub);
+    const std::string Zip = ReadFileBytes(TestData(u"plain.zip"));
+    WriteFileBytes(W.Tmp.File(u"archivo ñ.zip"), Zip);
+    W.View.Arc = W.Tmp.File(u"archivo ñ.zip");
+    W.View.Stub = W.Tmp.File(u"stub");
+    W.View.Choose = W.Tmp.File(C.Target);
+    W.Click(&TfmMain::bnMakeSFXClick);
+
+    EXPECT_EQ(W.View.Shown.size(), 1u);
+    ASSERT_EQ(W.View.Errors.size(), 1u);
+    EXPECT_EQ(W.View.Errors[0].Title, u"vostrel");
+    EXPECT_EQ(W.View.Errors[0].Text, u"Cannot create file \"" + W.View.Choose + u"\". " + C.Expected);
+    EXPECT_TRUE(W.View.Messages.empty());
+    EXPECT_EQ(W.View.Closed, 0);
+    EXPECT_EQ(ReadFileBytes(W.Tmp.File(u"stub")), Stub);
+    EXPECT_EQ(ReadFileBytes(W.Tmp.File(u"archivo ñ.zip")), Zip);
+  }
 }
 
 TEST(BuilderWindow, WindowBuildsAfterAFailedAttempt) {
