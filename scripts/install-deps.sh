@@ -15,7 +15,7 @@ PACKAGES=(
   libxrender-dev libxfixes-dev libfontconfig1-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine32:i386
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick xclip
   zip unzip 7zip libarchive-tools python3 hyperfine
   clang nasm
 )
