@@ -101,9 +101,10 @@ void CheckStub(const AWString& Name) {
   if (!HoldsStubMarker(File)) {
     // An archive chosen for both fields is the likeliest slip.
     const bool IsArchive = TryReadArchiveLayout(File, false).Layout.has_value();
-    throw ESFXInputError(Quoted(Name) + u" is not a stub program: " +
-                         (File.Size() == 0 ? u"it is empty" : IsArchive ? u"it is a ZIP archive" : u"it carries no stub marker") +
-                         u"." + ChooseStub);
+    const AWString Why = File.Size() == 0 ? u"it is empty"
+                         : IsArchive          ? u"it is a ZIP archive"
+                                              : u"it carries no stub marker";
+    throw ESFXInputError(Quoted(Name) + u" is not a stub program: " + Why + u"." + ChooseStub);
   }
   if (TryReadArchiveLayout(File, false).Layout)
     throw ESFXInputError(Quoted(Name) +

@@ -59,7 +59,8 @@ for row in bsdtar-cyrillic infozip-latin1 7zz-ascii; do
   pwwin=$(gui_window "$STUB" '^Password for ') || gui_fail "$row: the dialog did not come back"
   gui_keys "$pwwin" Escape
   gui_wait_exit "$STUB" || true
-  [ -z "$(ls -A "$W/out-wrong-$row" 2>/dev/null)" ] || gui_fail "$row: a wrong password left $(ls -A "$W/out-wrong-$row")"
+  [ -z "$(ls -A "$W/out-wrong-$row" 2>/dev/null)" ] ||
+    gui_fail "$row: a wrong password left $(ls -A "$W/out-wrong-$row")"
   echo "ok   $row: wrong password asked again, cancel left nothing"
 done
 echo "PASS"

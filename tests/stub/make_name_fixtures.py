@@ -128,7 +128,8 @@ py_zip("py_shift_jis", [(n.encode("shift_jis"), n, 0, b"") for n in ("日本語�
 row("py_shift_jis", "code-page", codec="shift_jis",
     note="the builder cannot yet record code page 932 with the SFX for its window")
 # Flagged UTF-8 written by Python itself.
-py_zip("py_utf8_flag", [(n.encode(), n, 0x800, b"") for n in ("Ελληνικά/λέξη.txt", "中文 密码.txt", "emoji 🙂.txt")])
+py_zip("py_utf8_flag",
+       [(n.encode(), n, 0x800, b"") for n in ("Ελληνικά/λέξη.txt", "中文 密码.txt", "emoji 🙂.txt")])
 row("py_utf8_flag")
 
 
@@ -139,10 +140,12 @@ def unicode_path(raw, utf8, crc_ok=True):
 
 # The Unicode Path extra field by hand: a CP437 header that cannot hold "€" ("?" written
 # instead), an ASCII header, and a field whose CRC is of another name (so the header wins).
+NO_EURO = "Ñandú €.txt".encode("cp437", "replace")
+STALE = "stale é.txt".encode("cp437")
 py_zip("unicode_path", [
-    ("Ñandú €.txt".encode("cp437", "replace"), "Ñandú €.txt", 0, unicode_path("Ñandú €.txt".encode("cp437", "replace"), "Ñandú €.txt")),
+    (NO_EURO, "Ñandú €.txt", 0, unicode_path(NO_EURO, "Ñandú €.txt")),
     (b"a_b.txt", "a€b.txt", 0, unicode_path(b"a_b.txt", "a€b.txt")),
-    ("stale é.txt".encode("cp437"), "stale é.txt", 0, unicode_path("stale é.txt".encode("cp437"), "other €.txt", False)),
+    (STALE, "stale é.txt", 0, unicode_path(STALE, "other €.txt", False)),
 ])
 row("unicode_path")
 
