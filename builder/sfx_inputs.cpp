@@ -17,9 +17,6 @@ namespace arkwell {
 
 namespace {
 
-// No stub program comes near this; a larger file is not read whole to look for the marker.
-constexpr int64_t MaxStubSize = 256 * 0x100000;
-
 const AWString ChooseArchive = u" Choose the ZIP archive to convert with the first \"Explorar...\" button.";
 const AWString ChooseStub =
     u" Choose the kelvane program that came with this builder (kelvane.exe for Windows) with the second "
@@ -40,19 +37,6 @@ std::vector<uint8_t> ReadWhole(TStream& File, int64_t Limit) {
 bool HoldsStubMarker(TStream& File) {
   const std::vector<uint8_t> Bytes = ReadWhole(File, MaxStubSize);
   return HasStubMarker(Bytes.data(), Bytes.size());
-}
-
-// Bytes in front of the archive's first record are a stub, unless they are the 4-byte spanning
-// marker that some writers put at the start of a one-part archive.
-bool CarriesStub(TStream& Archive, const TArchiveLayout& Layout) {
-  const int64_t First = Layout.FirstRecordAt();
-  if (First == 0) return false;
-  if (First != 4 || Layout.Prefix() != 0) return true;
-  uint8_t B[4];
-  Archive.SetPosition(0);
-  Archive.ReadBuffer(B, 4);
-  const bool Spanning = B[0] == 'P' && B[1] == 'K' && ((B[2] == 7 && B[3] == 8) || (B[2] == '0' && B[3] == '0'));
-  return !Spanning;
 }
 
 // A folder, a device or a pipe in place of a file; missing and empty names too.

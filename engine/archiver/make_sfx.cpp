@@ -23,8 +23,6 @@ namespace arkwell {
 namespace {
 
 constexpr int64_t AppendBlockSize = 0x100000;
-// No stub program comes near this; a larger "stub" is some other file, and is not read whole.
-constexpr int64_t MaxStubSize = 256 * 0x100000;
 
 // Raise sites of this file.
 constexpr int32_t ErrNoKelvane = 17;
@@ -122,19 +120,6 @@ TArchiveLayout ReadInputLayout(TStream& Archive, const AWString& Name, const TCo
     }
     throw;
   }
-}
-
-// Bytes in front of the archive's first record mean a stub is there already. Only a 4-byte
-// spanning marker, which some writers put at the start of a one-part archive, is not one.
-bool CarriesStub(TStream& Archive, const TArchiveLayout& Layout) {
-  const int64_t First = Layout.FirstRecordAt();
-  if (First == 0) return false;
-  if (First != 4 || Layout.Prefix() != 0) return true;
-  uint8_t B[4];
-  Archive.SetPosition(0);
-  Archive.ReadBuffer(B, 4);
-  const bool Spanning = B[0] == 'P' && B[1] == 'K' && ((B[2] == 7 && B[3] == 8) || (B[2] == '0' && B[3] == '0'));
-  return !Spanning;
 }
 
 // The result, read back on its own, must be the archive with its offsets moved by Shift: a

@@ -9,6 +9,8 @@
 namespace arkwell {
 
 inline constexpr size_t StubMarkerSize = 32;
+// No stub program comes near this size; a larger file is not read whole to look for the marker.
+inline constexpr int64_t MaxStubSize = 256 * 0x100000;
 
 // True when Data holds the marker anywhere.
 bool HasStubMarker(const uint8_t* Data, size_t Size);

@@ -377,4 +377,15 @@ void CheckLocalHeaders(TStream& Stream, const TArchiveLayout& Layout, const TCom
   }
 }
 
+bool CarriesStub(TStream& Stream, const TArchiveLayout& Layout) {
+  const int64_t First = Layout.FirstRecordAt();
+  if (First == 0) return false;
+  if (First != 4 || Layout.Prefix() != 0) return true;
+  uint8_t B[4];
+  Stream.SetPosition(0);
+  Stream.ReadBuffer(B, 4);
+  const bool Spanning = B[0] == 'P' && B[1] == 'K' && ((B[2] == 7 && B[3] == 8) || (B[2] == '0' && B[3] == '0'));
+  return !Spanning;
+}
+
 }  // namespace arkwell

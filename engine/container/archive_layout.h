@@ -76,4 +76,9 @@ TLayoutResult TryReadArchiveLayout(TStream& Stream, bool AllowCountDisagreement)
 // directory. Native 57 with the entry's position and what differs.
 void CheckLocalHeaders(TStream& Stream, const TArchiveLayout& Layout, const TComponent* Component);
 
+// True when bytes stand in front of the archive's first record: a program (a self-extracting
+// stub) is there. Only a 4-byte spanning marker, which some writers put at the start of a
+// one-part archive, is not one.
+bool CarriesStub(TStream& Stream, const TArchiveLayout& Layout);
+
 }  // namespace arkwell
