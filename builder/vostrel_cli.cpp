@@ -6,6 +6,7 @@
 
 #include "builder/main_unit.h"
 #include "engine/archiver/arkwell.h"
+#include "engine/archiver/names_choice.h"
 #include "platform/exceptions.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -15,12 +16,15 @@ namespace arkwell {
 namespace {
 
 void PrintUsage(std::ostream& S) {
-  S << "Usage: vostrel ARCHIVE OUTPUT [--stub FILE | --windows]\n"
+  S << "Usage: vostrel ARCHIVE OUTPUT [--stub FILE | --windows] [--names CHOICE]\n"
        "Builds the self-extracting file OUTPUT from the ZIP archive ARCHIVE: a copy of the\n"
        "stub program followed by the archive, its directory rewritten for the new offsets.\n"
        "\n"
        "  --stub FILE   the stub program (default: kelvane beside vostrel)\n"
        "  --windows     the Windows stub kelvane.exe beside vostrel: OUTPUT runs on Windows\n"
+       "  --names oem|ansi|utf8|NNN\n"
+       "                how OUTPUT decodes entry names that carry no UTF-8 mark, stored with it\n"
+       "                (NNN a code page such as 866 or 932; default: as kelvane decides)\n"
        "  -h, --help    show this help\n"
        "  --version     show the version\n"
        "\n"
@@ -40,6 +44,7 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
                           std::ostream& Out, std::ostream& Err, bool Progress) {
   std::vector<AWString> Positional;
   AWString Stub = DefaultStubFileName(ExtractFilePath(ProgramFile));
+  std::string Settings;  // for the stub, stored with OUTPUT
   bool OptionsEnded = false;
   for (size_t I = 0; I < Args.size(); ++I) {
     const AWString& A = Args[I];
@@ -61,6 +66,13 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
       Stub = ExtractFilePath(ProgramFile) + u"kelvane.exe";
     } else if (A.rfind(u"--stub=", 0) == 0) {
       Stub = A.substr(7);
+    } else if (A == u"--names" || A.rfind(u"--names=", 0) == 0) {
+      if (A == u"--names" && I + 1 >= Args.size()) return UsageError(Err, "--names needs a value");
+      const std::string Value = Utf16ToUtf8(A == u"--names" ? Args[++I] : A.substr(8));
+      std::string Why;
+      if (!ParseNamesChoice(Value, Why)) return UsageError(Err, "--names: " + Why);
+      // Stored as given: the stub reads it with the same rule.
+      Settings = "names = " + Value + "\n";
     } else {
       return UsageError(Err, "unknown option " + Utf16ToUtf8(A));
     }
@@ -74,6 +86,7 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
     ApplyStoredArchiverSettings(Archiver);
     Archiver.SetFileName(Positional[0]);
     Archiver.SetKelvane(Stub);
+    Archiver.SetSFXConfig(Settings);
     bool LineShown = false;
     if (Progress) {
       const std::string Name = Utf16ToUtf8(ExtractFileName(Positional[0]));

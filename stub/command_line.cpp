@@ -1,9 +1,7 @@
 // Parsing kelvane's arguments: short and long forms, values inline or separate, conflicts.
 #include "stub/command_line.h"
 
-#include <charconv>
-
-#include "platform/codepage.h"
+#include "engine/archiver/names_choice.h"
 #include "platform/text.h"
 
 namespace arkwell {
@@ -33,15 +31,6 @@ const TOptionDef* FindLong(const std::string& Name) {
   for (const auto& S : Options)
     if (Name == S.Long) return &S;
   return nullptr;
-}
-
-// A code page number: decimal digits only, 1 to 65535.
-uint32_t ParseCodePage(const std::string& Value) {
-  uint32_t Cp = 0;
-  const char* End = Value.data() + Value.size();
-  const auto [Ptr, Err] = std::from_chars(Value.data(), End, Cp);
-  if (Err != std::errc() || Ptr != End || Cp == 0 || Cp > 65535) return 0;
-  return Cp;
 }
 
 TKelvaneParse Fail(std::string Error) {
@@ -122,18 +111,12 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
       O.Quiet = true;
     } else if (Long == "names") {
       if (!Once(NamesGiven)) return Fail("option '" + Shown + "' given twice");
-      if (Value == "oem") {
-        O.OemNames = true;
-      } else if (Value == "ansi") {
-        O.OemNames = false;
-      } else if (Value == "utf8" || Value == "utf-8") {
-        O.NamesCodePage = Utf8CodePage;
-      } else if (const uint32_t Cp = ParseCodePage(Value); Cp != 0) {
-        if (!CodePageAvailable(Cp)) return Fail("--names: code page " + Value + " is not available on this system");
-        O.NamesCodePage = Cp;
-      } else {
-        return Fail("--names takes 'oem', 'ansi', 'utf8' or a code page number, not '" + Value + "'");
-      }
+      std::string Why;
+      const std::optional<TNamesChoice> Choice = ParseNamesChoice(Value, Why);
+      if (!Choice) return Fail("--names: " + Why);
+      O.OemNames = Choice->Oem;
+      O.NamesCodePage = Choice->CodePage;
+      O.NamesGiven = true;
     } else if (Long == "help") {
       Help = true;
     } else if (Long == "version") {

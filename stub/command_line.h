@@ -37,6 +37,7 @@ struct TKelvaneOptions {
   bool Quiet = false;      // -q
   bool OemNames = true;    // --names oem|ansi
   uint32_t NamesCodePage = 0;  // --names utf8 (65001) or a code page number; 0: OemNames decides
+  bool NamesGiven = false;     // --names was given (it wins over the settings stored with the file)
 };
 
 struct TKelvaneParse {

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "stub/run_tally.h"
+#include "stub/sfx_settings.h"
 #include "ui/terminal_text.h"
 
 namespace arkwell {
@@ -220,6 +221,11 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
   // A pipe would block the open, a device would never end: only plain files are archives.
   if (FileExists(ArchiveFile) && !IsRegularFile(ArchiveFile)) {
     Print(Err, "kelvane: cannot open " + Shown + ": it is not a regular file\n");
+    return keCannotOpen;
+  }
+  // How its names are decoded, when its builder stored that; --names wins.
+  if (const std::string Why = ApplyStoredSettings(ArchiveFile, A, O.NamesGiven); !Why.empty()) {
+    Print(Err, "kelvane: cannot open " + Shown + ": " + Why + "\n");
     return keCannotOpen;
   }
   A.SetFileName(ArchiveFile);

@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "stub/sfx_settings.h"
 #include "stub/run_tally.h"
 #include "ui/prompts.h"
 
@@ -125,6 +126,9 @@ void TForm1::Extract() {
     FCurrentEntry.clear();
     FLastOverall = 0;
     TExtractionScope Scope(FView, FExtracting);
+    // The settings its builder stored (how names are decoded) apply before the names are read.
+    if (const std::string Why = ApplyStoredSettings(FExecutableFile, *FArchiver); !Why.empty())
+      throw EAWException(35, FArchiver.get(), Utf8ToUtf16(Why));
     FArchiver->OpenArchive(ReadDenyNone);
     // The program's own archive missing or cut short: entries rebuilt from the program's code
     // or from half a download would only be noise.

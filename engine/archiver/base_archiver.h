@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/archiver/archive_item.h"
@@ -73,6 +74,10 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   void SetSpanningOptions(const TAWSpanningOptions& Value) { FSpanningOptions->Assign(Value); }
   const AWString& Kelvane() const { return FKelvane; }
   void SetKelvane(const AWString& Value) { FKelvane = Value; }
+  // Settings MakeSFX stores with the self-extracting file for its stub ("key = value" lines,
+  // UTF-8; engine/container/sfx_config.h); empty stores none.
+  const std::string& SFXConfig() const { return FSFXConfig; }
+  void SetSFXConfig(const std::string& Value) { FSFXConfig = Value; }
   TAWOptions& Options() { return *FOptions; }
   void SetOptions(const TAWOptions& Value) { FOptions->Assign(Value); }
   const TAWStringList& FileMasks() const { return FFileMasks; }
@@ -328,6 +333,7 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   TAWPasswordCandidates FPasswordCandidates;
   // The open archive stream; owned through FOwnedStream unless IsCustomStream.
   TStream* FCompressedStream = nullptr;
+  std::string FSFXConfig;
   // The archive's size while a pass of extraction or testing reads it (-1 otherwise): asking
   // the system once per entry costs a call per file when there are many.
   int64_t FPassArchiveSize = -1;

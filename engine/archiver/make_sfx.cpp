@@ -9,6 +9,7 @@
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/stub_marker.h"
 #include "engine/container/archive_layout.h"
+#include "engine/container/sfx_config.h"
 #include "engine/container/shifted_tail.h"
 #include "platform/copy_range.h"
 #include "platform/exceptions.h"
@@ -199,8 +200,17 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
   if (FSpanningMode != smNone) throw EAWException(ErrMultiVolume, this);
   if (InUpdate()) CommitUpdate();
 
-  // The stub is read whole: it is checked before anything is written, and written from memory.
-  const std::vector<uint8_t> Stub = ReadStub(FKelvane, this);
+  // The stub is read whole: it is checked before anything is written, and written from memory,
+  // followed by the settings for it when there are any.
+  std::vector<uint8_t> Stub = ReadStub(FKelvane, this);
+  if (!FSFXConfig.empty()) {
+    std::string Why;
+    if (FSFXConfig.size() > MaxSFXConfigSize) Why = "they are longer than 64 KiB";
+    else if (!ParseSFXConfig(FSFXConfig, Why)) Why = "their " + Why;
+    if (!Why.empty()) throw EAWException(ErrAppendFailed, this, u"the settings for the stub are wrong: " + Utf8ToUtf16(Why));
+    const std::vector<uint8_t> Block = SFXConfigBlock(FSFXConfig);
+    Stub.insert(Stub.end(), Block.begin(), Block.end());
+  }
 
   // The result replaces its target only at the very end, so a target that is one of the
   // inputs would be read while it is being replaced: refuse it, however it is spelled.
@@ -228,6 +238,7 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
   const AWString Target = ExpandFileName(SFXFileName);
   const AWString TempName = CreateTempFileIn(ExtractFilePath(Target), ExtractFileName(Target) + u".");
   TTempFileGuard TempGuard(TempName);
+  // Everything in front of the archive moves its offsets: the stub and its settings.
   const int64_t Shift = static_cast<int64_t>(Stub.size());
   {
     // The temporary file is new and empty: opened, not recreated. Truncating it would make
@@ -253,6 +264,8 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
     // Read back from the disk as any reader would find it, before it may carry the target's name.
     TFileStream Result(TempName, fmOpenRead | fmShareDenyWrite);
     VerifyShiftedCopy(Layout, Result, Shift, this);
+    if (!FSFXConfig.empty() && ReadSFXConfig(Result, Shift) != FSFXConfig)
+      throw EAWException(ErrAppendFailed, this, u"the settings do not read back; nothing was written");
   }
   ReplaceFileWith(TempName, SFXFileName, FKelvane);
   TempGuard.Release();

@@ -16,6 +16,7 @@
 #include "engine/archiver/stub_marker.h"
 #include "engine/container/archive_layout.h"
 #include "engine/container/dir_manager.h"
+#include "engine/container/sfx_config.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -708,6 +709,52 @@ TEST(MakeSFX, PeerToolsAcceptTheResults) {
     }
 #endif
   }
+}
+
+// Settings for the stub sit between it and the archive: the offsets count them as part of the
+// prefix, so the result stays a plain archive for every reader, and the stub finds them right
+// before the first record. Settings that are not lines of "key = value" are refused before
+// anything is written.
+TEST(MakeSFX, SettingsForTheStubSitBeforeTheArchive) {
+  const std::string Zip = ThreeEntries();
+  const std::string Settings = "names = 866\n# Установка\n";
+  TSfxSetup S(Zip, 3000);
+  S.Arc.SetSFXConfig(Settings);
+  S.Arc.MakeSFX(S.Target);
+
+  const std::string Out = test::ReadFileBytes(S.Target);
+  const std::vector<uint8_t> Block = SFXConfigBlock(Settings);
+  const int64_t Prefix = 3000 + static_cast<int64_t>(Block.size());
+  ASSERT_EQ(Out.size(), Prefix + Zip.size());
+  EXPECT_EQ(Out.substr(3000, Block.size()), std::string(Block.begin(), Block.end()));
+  const TRawDirectory Before = ReadRawDirectory(Zip);
+  const TRawDirectory After = ReadRawDirectory(Out);
+  ASSERT_EQ(After.LocalOffsets.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(After.LocalOffsets[i], Before.LocalOffsets[i] + Prefix) << i;
+  {
+    TFileStream File(S.Target, fmOpenRead | fmShareDenyNone);
+    const TArchiveLayout Layout = ReadArchiveLayout(File, nullptr);
+    EXPECT_EQ(Layout.FirstRecordAt(), Prefix);
+    EXPECT_EQ(ReadSFXConfig(File, Layout.FirstRecordAt()), std::optional<std::string>(Settings));
+  }
+#ifndef _WIN32
+  const std::string Path = S.Dir.FileUtf8("out.exe");
+  for (const char* Command : {"unzip -tqq", "7zz t", "bsdtar -tf"}) {
+    const std::string Tool = std::string(Command).substr(0, std::string(Command).find(' '));
+    if (!HaveTool(Tool)) continue;
+    EXPECT_EQ(std::system((std::string(Command) + " '" + Path + "' >/dev/null 2>&1").c_str()), 0) << Command;
+  }
+#endif
+
+  TSfxSetup Bad(Zip, 3000);
+  Bad.Arc.SetSFXConfig("names 866\n");
+  try {
+    Bad.Arc.MakeSFX(Bad.Target);
+    ADD_FAILURE() << "settings without \"=\" were stored";
+  } catch (const EAWException& E) {
+    EXPECT_NE(E.Message().find(u"line 1"), AWString::npos) << Utf16ToUtf8(E.Message());
+  }
+  EXPECT_FALSE(FileExists(Bad.Target));
 }
 
 }  // namespace

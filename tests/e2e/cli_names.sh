@@ -175,7 +175,7 @@ ODD = ['a<b>c"d|e?f*g.txt', "¿qué?.txt", "...", "dir/.../f.txt", "ctl\x01x.txt
 py_zip("odd_names", [(n.encode(), None if n.endswith("/") else b"odd", 0x800, b"") for n in ODD])
 add("odd_names", None, ['a<b>c"d|e?f*g.txt', "¿qué?.txt", "...", "dir/.../f.txt", "ctl?x.txt", "x/"],
     linux={"ctl?x.txt": "ctlx.txt"},
-    windows={'a<b>c"d|e?f*g.txt': "a_b_c_d_e_f_g.txt", "¿qué?.txt": "¿qué_.txt", "...": None,
+    windows={'a<b>c"d|e?f*g.txt': "a_b_c_d_e_f_g.txt", "¿qué?.txt": "¿qué_.txt", "...": "___",
              "dir/.../f.txt": "dir/f.txt", "ctl?x.txt": "ctl_x.txt"})
 
 # Java's ZipOutputStream: folders without any attribute, known by their "/" alone.
@@ -294,6 +294,19 @@ for name, row in ROWS.items():
     got_dir = os.path.join(case, "got")
     rc_x, _, err = run([KELVANE, "-a", row["path"], "-d", got_dir, "-o", "-q"] + names_args(row))
     got = check_run(name, "Linux kelvane", row, out, rc_l, got_dir, rc_x, err, False)
+    if row["names"]:
+        # The same choice stored with a self-extracting file: it reads its names that way
+        # without being told.
+        sfx = os.path.join(case, "stored.run")
+        rc_b, _, err_b = run([os.path.join(BIN, "vostrel"), row["path"], sfx, "--names", row["names"]])
+        if rc_b != 0:
+            line("FAIL", f"{name}: vostrel --names {row['names']}: exit {rc_b}: {err_b.decode('utf-8', 'replace')[:200]}")
+        else:
+            rc_sl, out_s, _ = run([sfx, "-l", "-q"])
+            sfx_dir = os.path.join(case, "sfx")
+            rc_sx, _, err_s = run([sfx, "-d", sfx_dir, "-o", "-q"])
+            check_run(name, f"Linux SFX storing --names {row['names']}", row, out_s, rc_sl, sfx_dir, rc_sx, err_s,
+                      False)
 
     ref = os.path.join(case, "7z")
     run(["7zz", "x", "-y", "-o" + ref, row["path"]])

@@ -4,7 +4,7 @@
 # Python with code-page bytes, flagged UTF-8 and a Unicode Path extra) is made self-extracting
 # by vostrel and extracted by clicking Extraer; the tree must carry the expected Unicode names
 # with the bytes Python's zipfile reads. (The progress label's text is checked in
-# tests/stub/progress_names_tests.cpp.) Rows marked with a known fault must still fail.
+# tests/stub/progress_names_tests.cpp.) A row's code page is stored with the file (--names).
 # Usage: gui_stub_names.sh BIN_DIR SOURCE_DIR
 source "$(dirname "$0")/gui_builder_lib.sh"
 gui_start "$1" "$2"
@@ -18,8 +18,11 @@ rc=$?
 
 failed=0
 passed=0
-while IFS=$'\t' read -r -u 3 row fault note; do
-  "$W/app/vostrel" "$FX/$row.zip" "$W/$row.run" >/dev/null || gui_fail "$row: vostrel could not build it"
+while IFS=$'\t' read -r -u 3 row names note; do
+  # The row's code page, stored with the file as vostrel --names stores it.
+  opt=()
+  [ "$names" = - ] || opt=(--names "$names")
+  "$W/app/vostrel" "$FX/$row.zip" "$W/$row.run" "${opt[@]}" >/dev/null || gui_fail "$row: vostrel could not build it"
   gui_run "$W" "$W/$row.run"
   STUB=$GUI_LAST
   win=$(gui_window "$STUB" 'eXtractable') || gui_fail "$row: stub window"
@@ -29,18 +32,11 @@ while IFS=$'\t' read -r -u 3 row fault note; do
   gui_click "$win" 300 116             # bnExtract
   gui_wait_exit "$STUB" || { echo "FAIL $row: exit code"; failed=$((failed + 1)); continue; }
   if out=$(python3 "$SRC/tests/e2e/stub_names_check.py" "$FX" "$row" "$W/out-$row"); then
-    if [ "$fault" = - ]; then
-      echo "ok   $row"
-      passed=$((passed + 1))
-    else
-      echo "FAIL $row: extracted right although marked with a known fault: drop the mark ($note)"
-      failed=$((failed + 1))
-    fi
-  elif [ "$fault" = - ]; then
+    echo "ok   $row"
+    passed=$((passed + 1))
+  else
     echo "FAIL $row: $out"
     failed=$((failed + 1))
-  else
-    echo "known fault $row: $note"
   fi
 done 3<"$FX/rows.tsv"
 [ $passed -ge 5 ] || gui_fail "only $passed rows passed"

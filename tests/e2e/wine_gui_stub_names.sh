@@ -3,7 +3,7 @@
 # tests/stub/make_name_fixtures.py is made self-extracting with kelvane.exe by the Linux
 # vostrel, extracted by typing a folder and pressing Enter, and the tree must carry the expected
 # Unicode names with the bytes Python's zipfile reads. (The progress label's text is checked
-# by stub_name_tests under Wine.) Rows marked with a known fault must still fail.
+# by stub_name_tests under Wine.) A row's code page is stored with the file (--names).
 # Usage: wine_gui_stub_names.sh LINUX_BIN SOURCE_DIR WIN32_BIN. Exit 77: skipped.
 source "$(dirname "$0")/wine_lib.sh"
 wine_gui_start "$@"
@@ -17,8 +17,11 @@ rc=$?
 APP=$WG_WORK/app
 failed=0
 passed=0
-while IFS=$'\t' read -r -u 3 row fault note; do
-  "$BIN/vostrel" "$FX/$row.zip" "$APP/$row.exe" --stub "$WINBIN/kelvane.exe" >/dev/null ||
+while IFS=$'\t' read -r -u 3 row names note; do
+  # The row's code page, stored with the file as vostrel --names stores it.
+  opt=()
+  [ "$names" = - ] || opt=(--names "$names")
+  "$BIN/vostrel" "$FX/$row.zip" "$APP/$row.exe" --stub "$WINBIN/kelvane.exe" "${opt[@]}" >/dev/null ||
     wg_fail "$row: vostrel could not build it"
   wg_run "$APP" "$row.exe"
   pid=$WG_LAST
@@ -33,18 +36,11 @@ while IFS=$'\t' read -r -u 3 row fault note; do
   # The next run must not find this run's window still on its way out.
   wg_gone '^Self\+File eXtractable' 20
   if out=$(python3 "$SRC/tests/e2e/stub_names_check.py" "$FX" "$row" "$WG_WORK/out-$row"); then
-    if [ "$fault" = - ]; then
-      echo "ok   $row"
-      passed=$((passed + 1))
-    else
-      echo "FAIL $row: extracted right although marked with a known fault: drop the mark ($note)"
-      failed=$((failed + 1))
-    fi
-  elif [ "$fault" = - ]; then
+    echo "ok   $row"
+    passed=$((passed + 1))
+  else
     echo "FAIL $row: $out"
     failed=$((failed + 1))
-  else
-    echo "known fault $row: $note"
   fi
 done 3<"$FX/rows.tsv"
 [ $passed -ge 5 ] || wg_fail "only $passed rows passed"

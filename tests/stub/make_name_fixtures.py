@@ -5,8 +5,9 @@ name bytes and a hand-built Unicode Path extra (0x7075).
 
 Usage: make_name_fixtures.py DIR. Writes into DIR, for each row, ROW.zip, ROW.names (the
 expected Unicode names of the entries the window reports, one per line, UTF-8, in archive
-order) and ROW.7zz (7-Zip's listing of the same entries); rows.tsv lists the rows with a known
-fault (or "-") and a note. Exit 77 when a producer is missing."""
+order) and ROW.7zz (7-Zip's listing of the same entries); rows.tsv lists the rows with the
+--names choice their self-extracting file stores (or "-") and a note. Exit 77 when a producer
+is missing."""
 import os, shutil, struct, subprocess, sys, warnings, zipfile, zlib
 
 warnings.filterwarnings("ignore", "Duplicate name")
@@ -59,8 +60,9 @@ def seven_zip_names(path, codec):
     return names
 
 
-def row(name, fault="-", note="", codec="cp437"):
-    """Records a made archive; its expected names are the ones the archive was made from."""
+def row(name, names="-", note="", codec="cp437"):
+    """Records a made archive; its expected names are the ones the archive was made from.
+    names: the --names choice stored with its self-extracting file ("-": none)."""
     path = os.path.join(OUT, name + ".zip")
     with zipfile.ZipFile(path) as z:
         entries = [i for i in z.infolist() if not i.filename.endswith("/")]
@@ -68,7 +70,7 @@ def row(name, fault="-", note="", codec="cp437"):
         f.writelines(EXPECT[name](e) + "\n" for e in entries)
     with open(os.path.join(OUT, name + ".7zz"), "w", encoding="utf-8") as f:
         f.writelines(n + "\n" for n in seven_zip_names(path, codec))
-    ROWS.append((name, fault, note))
+    ROWS.append((name, names, note))
 
 
 EXPECT = {}
@@ -122,11 +124,9 @@ def py_zip(name, entries):
 py_zip("py_cp437", [(n.encode("cp437"), n, 0, b"") for n in (BOX, "Ñandú/año ½.txt")])
 row("py_cp437")
 py_zip("py_cp866", [(n.encode("cp866"), n, 0, b"") for n in ("Привет мир.txt", "Папка/файл.txt")])
-row("py_cp866", "code-page", codec="cp866",
-    note="the builder cannot yet record code page 866 with the SFX for its window")
+row("py_cp866", "866", codec="cp866", note="code page 866 stored with the SFX")
 py_zip("py_shift_jis", [(n.encode("shift_jis"), n, 0, b"") for n in ("日本語の表ソ.txt", "表/ソ.txt")])
-row("py_shift_jis", "code-page", codec="shift_jis",
-    note="the builder cannot yet record code page 932 with the SFX for its window")
+row("py_shift_jis", "932", codec="shift_jis", note="code page 932 stored with the SFX")
 # Flagged UTF-8 written by Python itself.
 py_zip("py_utf8_flag",
        [(n.encode(), n, 0x800, b"") for n in ("Ελληνικά/λέξη.txt", "中文 密码.txt", "emoji 🙂.txt")])
@@ -150,7 +150,7 @@ py_zip("unicode_path", [
 row("unicode_path")
 
 with open(os.path.join(OUT, "rows.tsv"), "w", encoding="utf-8") as f:
-    for name, fault, note in ROWS:
-        f.write(f"{name}\t{fault}\t{note}\n")
+    for name, names, note in ROWS:
+        f.write(f"{name}\t{names}\t{note}\n")
 shutil.rmtree(TREE)
 print(f"{len(ROWS)} rows in {OUT}")

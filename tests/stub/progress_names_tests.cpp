@@ -63,7 +63,7 @@ std::vector<std::string> FilesBelow(const std::filesystem::path& Root) {
 
 struct TRow {
   std::string Name;
-  std::string Fault;  // "-" when the row must pass; otherwise why it cannot yet
+  std::string Names;  // the names choice stored with the self-extracting file, "-" for none
   std::string Note;
 };
 
@@ -95,6 +95,7 @@ TEST(Form1Names, ProgressLabelAndTreeCarryTheProducersNames) {
       TArkwell Builder;
       Builder.SetFileName(Utf8ToUtf16(Fixtures + R.Name + ".zip"));
       Builder.SetKelvane(Stub);
+      if (R.Names != "-") Builder.SetSFXConfig("names = " + R.Names + "\n");
       Builder.MakeSFX(Exe);
     }
 
@@ -121,12 +122,6 @@ TEST(Form1Names, ProgressLabelAndTreeCarryTheProducersNames) {
     std::sort(SortedExpected.begin(), SortedExpected.end());
     const std::vector<std::string> Tree = FilesBelow(std::filesystem::path(Tmp.File(u"out")));
     const bool Right = Shown == Expected && Tree == SortedExpected;
-    if (R.Fault != "-") {
-      // A known fault: the row stays so that it shows when the fault is mended.
-      EXPECT_FALSE(Right) << "now shown right: drop the known-fault mark (" << R.Note << ")";
-      std::cout << "[ known fault ] " << R.Name << ": " << R.Note << "; shown:" << Joined(Shown) << "\n";
-      continue;
-    }
     EXPECT_EQ(Shown, Expected) << "label showed:" << Joined(Shown) << "\nexpected:" << Joined(Expected);
     EXPECT_EQ(Tree, SortedExpected) << "tree:" << Joined(Tree) << "\nexpected:" << Joined(SortedExpected);
     Passed += Right;
