@@ -50,6 +50,31 @@ def written(pid):
         return -1
     return 0
 
+def writer_below(root):
+    """The process running kelvane.exe among root and its descendants (other tests may run
+    kelvane.exe at the same time: only this run's process may get the signal)."""
+    children = {}
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open(f"/proc/{d}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            children.setdefault(ppid, []).append(int(d))
+        except (OSError, IndexError, ValueError):
+            pass
+    todo, found = [root], root
+    while todo:
+        pid = todo.pop()
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if b"kelvane.exe" in f.read():
+                    found = pid
+        except OSError:
+            pass
+        todo.extend(children.get(pid, []))
+    return found
+
 failures = []
 def check(cond, what):
     if not cond:
@@ -86,8 +111,7 @@ def run(system, sig, point, replace):
     deadline = time.time() + 60
     while p.poll() is None and time.time() < deadline:
         if system == "wine":
-            kids = subprocess.run(["pgrep", "-f", "kelvane.exe"], capture_output=True, text=True).stdout.split()
-            target = int(kids[-1]) if kids else p.pid
+            target = writer_below(p.pid)
         if written(target) >= threshold:
             os.kill(target, sig)
             sent = True
