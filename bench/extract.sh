@@ -4,6 +4,8 @@
 #   a  one 512 MiB file, deflated about 3:1      c  one 512 MiB file, stored
 #   b  20 000 files of 1-16 KiB in 200 folders   d  200 000 tiny entries
 # Usage: bench/extract.sh [BUILD_DIR] [SETS]   (BUILD_DIR defaults to ./build, SETS to "a b c d")
+# ARKWELL_BASELINE=/path/to/an/older/bench_extract adds that build to the same run ("before"),
+# with the ratio of this build to it.
 # Generated data lives in a temporary folder that is removed afterwards (about 2 GiB at most).
 set -euo pipefail
 build=${1:-build}
@@ -41,7 +43,8 @@ for set in $sets; do
     -n arkwell "$prog $zipfile $out" \
     -n unzip "unzip -o -q $zipfile -d $out" \
     -n 7zz "7zz x -y -bd -bso0 -o$out $zipfile" \
-    -n bsdtar "bsdtar -xf $zipfile -C $out"
+    -n bsdtar "bsdtar -xf $zipfile -C $out" \
+    ${ARKWELL_BASELINE:+-n before "$ARKWELL_BASELINE $zipfile $out"}
   rm -rf "$out"
   mem() {
     rm -rf "$out"; mkdir -p "$out"
@@ -56,7 +59,10 @@ for set in $sets; do
 import json, sys
 r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
 ours = r.pop("arkwell")
+before = r.pop("before", None)
 best = min(r, key=r.get)
+if before:
+    print(f"set {sys.argv[2]}: before {before:.2f} s, now {ours:.2f} s, ratio now/before {ours / before:.3f}")
 print(f"set {sys.argv[2]}: arkwell {ours:.2f} s, fastest peer {best} {r[best]:.2f} s, "
       f"ratio {ours / r[best]:.2f}; peak RSS arkwell {int(sys.argv[3]) / 1024:.1f} MiB, "
       f"unzip {int(sys.argv[4]) / 1024:.1f}, bsdtar {int(sys.argv[5]) / 1024:.1f}, "
