@@ -154,3 +154,11 @@ gui_close_report() {
 gui_same_tree() {
   diff -r "$1" "$2" >&2 || gui_fail "trees differ: $1 $2"
 }
+
+# gui_close_report PID NAME: the stub's end-of-run report box (titled as its questions) is
+# shown, and Enter closes it so that the program can end.
+gui_close_report() {
+  local box
+  box=$(gui_window "$1" '^Vostrel$') || gui_fail "$2: no report box"
+  gui_keys "$box" Return
+}

@@ -30,6 +30,7 @@ while IFS=$'\t' read -r -u 3 row names note; do
   gui_keys "$win" ctrl+a BackSpace
   gui_type "$win" "$W/out-$row"
   gui_click "$win" 300 116             # bnExtract
+  gui_close_report "$STUB" "$row"
   gui_wait_exit "$STUB" || { echo "FAIL $row: exit code"; failed=$((failed + 1)); continue; }
   if out=$(python3 "$SRC/tests/e2e/stub_names_check.py" "$FX" "$row" "$W/out-$row"); then
     echo "ok   $row"

@@ -42,6 +42,7 @@ while IFS=$'\t' read -r -u 3 row pw producer; do
   open_stub "$row" "$row"
   enter_secret "$pwwin" "$pw"
   gui_keys "$pwwin" Return
+  gui_close_report "$STUB" "$row"
   gui_wait_exit "$STUB" || gui_fail "$row: stub exit code"
   cmp -s "$W/a/plain.txt" "$W/out-$row/plain.txt" || gui_fail "$row: plain.txt was not extracted with $pw"
   echo "ok   $row ($pw)"
@@ -58,6 +59,7 @@ for row in bsdtar-cyrillic infozip-latin1 7zz-ascii; do
   kill -0 "$STUB" 2>/dev/null || gui_fail "$row: the run ended after a wrong password"
   pwwin=$(gui_window "$STUB" '^Password for ') || gui_fail "$row: the dialog did not come back"
   gui_keys "$pwwin" Escape
+  gui_close_report "$STUB" "$row"
   gui_wait_exit "$STUB" || true
   [ -z "$(ls -A "$W/out-wrong-$row" 2>/dev/null)" ] ||
     gui_fail "$row: a wrong password left $(ls -A "$W/out-wrong-$row")"

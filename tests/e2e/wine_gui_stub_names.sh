@@ -32,6 +32,7 @@ while IFS=$'\t' read -r -u 3 row names note; do
   wg_keys "$w" Tab Tab
   wg_type "$w" "$(wg_winpath "$WG_WORK/out-$row")"
   wg_keys "$w" Return
+  wg_close_report "$row"
   wg_exited "$pid" 60
   # The next run must not find this run's window still on its way out.
   wg_gone '^Self\+File eXtractable' 20

@@ -54,6 +54,7 @@ while IFS=$'\t' read -r -u 3 row pw producer; do
   open_stub "$row" "$row"
   enter_secret "$pwwin" "$pw"
   wg_keys "$pwwin" Return
+  wg_close_report "$row"
   wg_exited "$pid" 40
   # The next run must not find this run's window still on its way out.
   wg_gone '^Self\+File eXtractable' 20
@@ -72,6 +73,7 @@ for row in bsdtar-cjk infozip-cyrillic; do
   kill -0 "$pid" 2>/dev/null || wg_fail "$row: the run ended after a wrong password"
   pwwin=$(wg_window '^Password for' 20) || exit 1
   wg_keys "$pwwin" Escape
+  wg_close_report "$row"
   wg_exited "$pid" 40
   wg_gone '^Self\+File eXtractable' 20
   [ -z "$(ls -A "$WG_WORK/out-wrong-$row" 2>/dev/null)" ] ||

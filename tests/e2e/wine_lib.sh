@@ -118,3 +118,18 @@ wg_exited() {
   done
   wg_fail "the program did not end"
 }
+
+# wg_close_report NAME: the stub's end-of-run report box (titled as its questions) is shown,
+# and Enter closes it so that the program can end.
+wg_close_report() {
+  local b t
+  for t in $(seq 200); do
+    b=$(xdotool search --onlyvisible --name '^Vostrel$' 2>/dev/null | head -1)
+    [ -n "$b" ] && break
+    sleep 0.2
+  done
+  [ -n "$b" ] || wg_fail "$1: no report box"
+  # Like every window under Wine, the box can show before it takes key presses.
+  sleep 0.5
+  wg_keys "$b" Return
+}
