@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/stub_marker.h"
 #include "engine/container/archive_layout.h"
+#include "engine/core/aw_exception.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/stream.h"

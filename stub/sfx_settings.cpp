@@ -2,11 +2,11 @@
 // key exists so far.
 #include "stub/sfx_settings.h"
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/names_choice.h"
 #include "engine/container/archive_layout.h"
 #include "engine/container/sfx_config.h"
+#include "engine/core/aw_exception.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"

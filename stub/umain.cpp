@@ -4,14 +4,14 @@
 
 #include <exception>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/exceptions.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "stub/sfx_settings.h"
 #include "stub/run_tally.h"
+#include "stub/sfx_settings.h"
 #include "ui/prompts.h"
 
 namespace arkwell {

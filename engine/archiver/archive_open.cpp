@@ -1,10 +1,10 @@
 // Opening and closing an archive: the three OpenArchive forms, CloseArchive and Active.
 #include <exception>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"

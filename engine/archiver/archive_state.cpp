@@ -1,9 +1,9 @@
 // The open archive's state: the update bracket, the shared checks, Size, FileCount, Exists,
 // Comment, InMemory and IsValidArchiveFile.
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"

@@ -1,8 +1,8 @@
 // TAWBaseArchiver: construction and the settings with rules of their own.
 #include "engine/archiver/base_archiver.h"
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/exceptions.h"
 #include "platform/extract_target.h"
 #include "platform/stream.h"

@@ -13,9 +13,9 @@
 #include "engine/archiver/archiver_events.h"
 #include "engine/archiver/archiver_options.h"
 #include "engine/archiver/archiver_types.h"
-#include "engine/archiver/component.h"
 #include "engine/archiver/password_candidates.h"
 #include "engine/container/dir_manager_host.h"
+#include "engine/core/component.h"
 #include "platform/aw_types.h"
 
 namespace arkwell {

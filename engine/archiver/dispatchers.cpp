@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
+#include "engine/core/aw_exception.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/paths.h"

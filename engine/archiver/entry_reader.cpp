@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/entry_read_state.h"
 #include "engine/codecs/decode_chunk.h"
 #include "engine/codecs/inflate_stream.h"
 #include "engine/container/byte_cursor.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 

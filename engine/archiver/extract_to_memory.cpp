@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"

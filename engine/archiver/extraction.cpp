@@ -2,12 +2,12 @@
 #include <memory>
 #include <optional>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/entry_time.h"
 #include "engine/archiver/safe_entry_path.h"
 #include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/extract_target.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/stub_marker.h"
 #include "engine/container/archive_layout.h"
 #include "engine/container/sfx_config.h"
 #include "engine/container/shifted_tail.h"
+#include "engine/core/aw_exception.h"
 #include "platform/copy_range.h"
 #include "platform/exceptions.h"
 #include "platform/file_replace.h"

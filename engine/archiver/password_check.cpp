@@ -3,13 +3,13 @@
 #include <exception>
 #include <vector>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/entry_read_state.h"
 #include "engine/archiver/scoped_value.h"
 #include "engine/codecs/null_stream.h"
 #include "engine/container/byte_cursor.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "engine/crypto/secure_memory.h"
 
 namespace arkwell {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 
 namespace arkwell {

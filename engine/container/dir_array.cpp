@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 
 namespace arkwell {

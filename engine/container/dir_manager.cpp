@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/entry_names.h"
+#include "engine/core/aw_exception.h"
 #include "platform/codepage.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"

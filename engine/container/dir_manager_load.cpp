@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/archive_layout.h"
 #include "engine/container/dir_manager.h"
 #include "engine/container/unicode_extended_info.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 
 namespace arkwell {

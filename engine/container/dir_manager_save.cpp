@@ -2,8 +2,8 @@
 // records, in place of the old directory or appended to the stream.
 #include <algorithm>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 
 namespace arkwell {
 

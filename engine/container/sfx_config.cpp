@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/codecs/crc32.h"
 #include "engine/container/byte_cursor.h"
+#include "engine/core/aw_exception.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 
 namespace arkwell {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/archiver/arkwell.h"
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 #include "tests/support/temp_dir.h"
 #include "ui/scripted_prompts.h"

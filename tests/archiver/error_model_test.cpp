@@ -1,9 +1,9 @@
 // The composed texts of EAWException: callers match on them, so every byte counts.
 #include <gtest/gtest.h>
 
-#include "engine/archiver/aw_const.h"
-#include "engine/archiver/aw_exception.h"
-#include "engine/archiver/component.h"
+#include "engine/core/aw_const.h"
+#include "engine/core/aw_exception.h"
+#include "engine/core/component.h"
 #include "platform/text.h"
 
 namespace arkwell {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/archiver/arkwell.h"
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/archiver/arkwell.h"
-#include "engine/archiver/aw_exception.h"
 #include "engine/archiver/stub_marker.h"
 #include "engine/container/archive_layout.h"
 #include "engine/container/dir_manager.h"
 #include "engine/container/sfx_config.h"
+#include "engine/core/aw_exception.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/archiver/arkwell.h"
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 
 namespace arkwell {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/archiver/arkwell.h"
-#include "engine/archiver/aw_exception.h"
 #include "engine/codecs/write_chunk.h"
+#include "engine/core/aw_exception.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 #include "ui/scripted_prompts.h"

@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/archive_layout.h"
 #include "engine/container/shifted_tail.h"
+#include "engine/core/aw_exception.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
 #include "tests/support/temp_dir.h"

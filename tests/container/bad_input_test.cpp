@@ -6,8 +6,8 @@
 #include <random>
 
 #include "crafted_zip.h"
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 #include "test_host.h"
 #include "tests/support/temp_dir.h"

@@ -2,8 +2,8 @@
 // position, lookups by ASCII-lowercased name, and the hash's chain and rebuild rules.
 #include <gtest/gtest.h>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_array.h"
+#include "engine/core/aw_exception.h"
 
 namespace arkwell {
 namespace {

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "crafted_zip.h"
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/codepage.h"
 #include "test_host.h"
 

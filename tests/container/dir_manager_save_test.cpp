@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "crafted_zip.h"
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/codepage.h"
 #include "test_host.h"
 #include "tests/support/temp_dir.h"

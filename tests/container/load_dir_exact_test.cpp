@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/archiver/aw_exception.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 #include "test_host.h"
 #include "tests/support/zip_writer.h"

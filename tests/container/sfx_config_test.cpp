@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/stream.h"
 
 namespace arkwell {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 
 namespace arkwell::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tests/extract/extract_rig.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/text.h"
 #include "tests/extract/extract_rig.h"
 

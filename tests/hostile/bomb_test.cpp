@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/archiver/arkwell.h"
-#include "engine/archiver/aw_exception.h"
+#include "engine/core/aw_exception.h"
 #include "platform/stream.h"
 #include "tests/hostile/hostile_rig.h"
 #include "tests/support/temp_dir.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/archiver/arkwell.h"
-#include "engine/archiver/aw_exception.h"
 #include "engine/codecs/crc32.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/aw_exception.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "ui/scripted_prompts.h"

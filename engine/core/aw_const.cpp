@@ -1,4 +1,4 @@
-#include "engine/archiver/aw_const.h"
+#include "engine/core/aw_const.h"
 
 namespace arkwell::AWConst {
 
