@@ -8,6 +8,7 @@
 #include "engine/archiver/stub_marker.h"
 #include "engine/container/archive_layout.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/stream.h"
@@ -57,11 +58,11 @@ void CheckArchive(const AWString& Name) {
     if (HoldsStubMarker(File))
       throw ESFXInputError(Quoted(Name) + u" is a stub program with no complete archive behind it, not a ZIP archive." +
                            ChooseArchive);
-    if (R.Native == 45)
+    if (R.Native == NativeVolumeUnavailable)
       throw ESFXInputError(Quoted(Name) + u" is one part of a multi-volume archive: only a one-part ZIP archive can be "
                                           u"made self-extracting." + ChooseArchive);
     const AWString Why = Utf8ToUtf16(R.Reason);
-    if (R.Native == 35)
+    if (R.Native == NativeNotAnArchive)
       throw ESFXInputError(Quoted(Name) + u" is not a ZIP archive: " + Why + u"." + ChooseArchive);
     throw ESFXInputError(Quoted(Name) + u" is a damaged ZIP archive: " + Why +
                          u". Make the archive again with a ZIP program, or choose another one.");

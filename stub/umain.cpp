@@ -7,6 +7,7 @@
 #include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/exceptions.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -128,13 +129,13 @@ void TForm1::Extract() {
     TExtractionScope Scope(FView, FExtracting);
     // The settings its builder stored (how names are decoded) apply before the names are read.
     if (const std::string Why = ApplyStoredSettings(FExecutableFile, *FArchiver); !Why.empty())
-      throw EAWException(35, FArchiver.get(), Utf8ToUtf16(Why));
+      throw EAWException(NativeNotAnArchive, FArchiver.get(), Utf8ToUtf16(Why));
     FArchiver->OpenArchive(ReadDenyNone);
     // The program's own archive missing or cut short: entries rebuilt from the program's code
     // or from half a download would only be noise.
     if (!FArchiver->DirManager() || FArchiver->DirManager()->Recovered) {
       FArchiver->CloseArchive();
-      throw EAWException(35, FArchiver.get(), u"No complete archive is appended to this program (an incomplete download?).");
+      throw EAWException(NativeNotAnArchive, FArchiver.get(), u"No complete archive is appended to this program (an incomplete download?).");
     }
     FExitCode = keOtherError;
     if (!FArchiver->DirManager()->Damage.empty()) Tally.SetDamaged(FArchiver->DirManager()->Damage);

@@ -5,6 +5,7 @@
 #include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -17,20 +18,11 @@ namespace {
 constexpr uint16_t ModeReadWriteDenyWrite = fmOpenReadWrite | fmShareDenyWrite;  // 0x22
 constexpr uint16_t ModeReadDenyNone = fmOpenRead | fmShareDenyNone;              // 0x40
 
-// Raise sites of this file.
-constexpr int32_t ErrBlankNameNoMode = 9;
-constexpr int32_t ErrBlankName = 10;
-constexpr int32_t ErrFileNotFound = 12;
-constexpr int32_t ErrInMemoryCreateOnly = 28;
-constexpr int32_t ErrVolumeOpenFailed = 45;
-constexpr int32_t ErrArchiveDamaged = 48;
-constexpr int32_t ErrMultiVolumeCustomStream = 51;
-
 }  // namespace
 
 void TAWBaseArchiver::OpenArchive() {
   FUpdated = false;
-  if (!FInMemory && ExtractFileName(FFileName).empty()) throw EAWException(ErrBlankNameNoMode, this);
+  if (!FInMemory && ExtractFileName(FFileName).empty()) throw EAWException(NativeOpenBlankName, this);
   uint16_t Mode = fmCreate;
   if (!FInMemory && FileExists(FFileName)) {
     // Read/write when the file allows it, else read-only: a read-only file still opens.
@@ -46,16 +38,16 @@ void TAWBaseArchiver::OpenArchive() {
 
 void TAWBaseArchiver::OpenArchive(uint16_t Mode) {
   FUpdated = false;
-  if (!FInMemory && ExtractFileName(FFileName).empty()) throw EAWException(ErrBlankName, this);
+  if (!FInMemory && ExtractFileName(FFileName).empty()) throw EAWException(NativeOpenModeBlankName, this);
   const bool Creating = Mode == fmCreate;
   if (!Creating && !FileExists(FFileName) && FSpanningMode != smSpanning &&
       !IsRemovableDrive(FFileName))
-    throw EAWException(ErrFileNotFound, {FFileName}, this);
-  if (!Creating && FInMemory) throw EAWException(ErrInMemoryCreateOnly, this);
+    throw EAWException(NativeArchiveFileNotFound, {FFileName}, this);
+  if (!Creating && FInMemory) throw EAWException(NativeInMemoryCreateOnly, this);
   // Volumes on removable disks and split volume files are not supported: refuse them here
   // rather than write or read one volume as if it were the whole archive.
   if (FSpanningMode != smNone && (Creating || !FileExists(FFileName)))
-    throw EAWException(ErrVolumeOpenFailed, this);
+    throw EAWException(NativeVolumeUnavailable, this);
 
   CloseArchive();
   IsCustomStream = false;
@@ -94,7 +86,7 @@ void TAWBaseArchiver::OpenExistingFile(uint16_t Mode) {
     DMHandle.reset();
     FCompressedStream = nullptr;
     FOwnedStream.reset();
-    throw EAWException(ErrVolumeOpenFailed, this);
+    throw EAWException(NativeVolumeUnavailable, this);
   }
   if (EndFound || FOpenCorruptedArchives) {
     // Without an end record this rebuilds the directory from the local headers. A failed
@@ -112,11 +104,11 @@ void TAWBaseArchiver::OpenExistingFile(uint16_t Mode) {
   DMHandle.reset();
   FCompressedStream = nullptr;
   FOwnedStream.reset();
-  throw EAWException(ErrArchiveDamaged, this);
+  throw EAWException(NativeCentralDirEndMissing, this);
 }
 
 void TAWBaseArchiver::OpenArchive(TStream& Stream, bool Create) {
-  if (FSpanningMode != smNone) throw EAWException(ErrMultiVolumeCustomStream, this);
+  if (FSpanningMode != smNone) throw EAWException(NativeCustomStreamVolumes, this);
   CloseArchive();
   IsCustomStream = true;
   if (Create) Stream.SetSize(0);

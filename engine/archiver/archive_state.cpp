@@ -4,6 +4,7 @@
 #include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -12,37 +13,30 @@ namespace arkwell {
 
 namespace {
 
-constexpr int32_t ErrNotOpen = 13;
-constexpr int32_t ErrInUpdate = 26;
-constexpr int32_t ErrBlankNameInMemory = 29;
-constexpr int32_t ErrReadOnly = 32;
-constexpr int32_t ErrMultiVolumeModify = 52;
-constexpr int32_t ErrMultiVolumeUpdatedTwice = 62;
-
 // The mode word's write bits and the create value: none of them means read-only.
 constexpr uint16_t WriteOrCreateBits = 0xFF03;
 
 }  // namespace
 
 void TAWBaseArchiver::CheckActive() const {
-  if (!FActive) throw EAWException(ErrNotOpen, this);
+  if (!FActive) throw EAWException(NativeArchiveNotOpen, this);
 }
 
 void TAWBaseArchiver::CheckNotInUpdate() const {
-  if (InUpdate()) throw EAWException(ErrInUpdate, this);
+  if (InUpdate()) throw EAWException(NativeUpdateNotEnded, this);
 }
 
 void TAWBaseArchiver::CheckModifiable() const {
   if (!InUpdate() && DMHandle && DMHandle->CDir.Count() > 0 && FSpanningMode != smNone)
-    throw EAWException(ErrMultiVolumeModify, this);
+    throw EAWException(NativeModifyVolumes, this);
 }
 
 void TAWBaseArchiver::BeginUpdate() {
-  if (FSpanningMode != smNone && FUpdated) throw EAWException(ErrMultiVolumeUpdatedTwice, nullptr);
+  if (FSpanningMode != smNone && FUpdated) throw EAWException(NativeVolumesUpdatedTwice, nullptr);
   if (FUpdateCount == 0) {
     if (!FActive) SetActive(true);
     if (!IsCustomStream && !FInMemory && (FileOpenMode & WriteOrCreateBits) == 0)
-      throw EAWException(ErrReadOnly, this);
+      throw EAWException(NativeArchiveReadOnly, this);
     TAWDirArray& Dir = DMHandle->CDir;
     for (int32_t I = 0; I < Dir.Count(); ++I) Dir.GetItemPtr(I)->Modified = false;
     DMHandle->RBCDir.Assign(Dir);
@@ -128,7 +122,7 @@ void TAWBaseArchiver::SetInMemory(bool Value) {
     return;
   }
   if (!Value) {
-    if (FFileName.empty()) throw EAWException(ErrBlankNameInMemory, this);
+    if (FFileName.empty()) throw EAWException(NativeInMemoryBlankName, this);
     // Finish the archive first, so that the file holds a complete one.
     if (FUpdateCount > 0) CommitUpdate();
     FinishEmptyArchive();

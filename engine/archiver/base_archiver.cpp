@@ -3,6 +3,7 @@
 
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/exceptions.h"
 #include "platform/extract_target.h"
 #include "platform/stream.h"
@@ -30,7 +31,7 @@ void TAWBaseArchiver::SetCompressionLevel(TAWCompressionLevel Value) {
 }
 
 void TAWBaseArchiver::SetCompressionMode(uint8_t Value) {
-  if (Value > 9) throw EAWException(5, this);
+  if (Value > 9) throw EAWException(NativeBadCompressionMode, this);
   FCompressionMode = Value;
   if (Value == 0)
     FCompressionLevel = clNone;

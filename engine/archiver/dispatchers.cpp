@@ -5,6 +5,7 @@
 
 #include "engine/archiver/base_archiver.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/paths.h"
@@ -29,11 +30,6 @@ constexpr const char16_t* SInsertDisk = u"Please insert disk #%d";
 constexpr const char16_t* SDiskFull =
     u"Disk is full. Required free space: %d bytes, but available only: %d bytes. Clean the "
     u"disk or find another blank disk";
-
-// Native errors the failure prompt treats apart.
-constexpr int32_t VolumeOpenFailed = 45;
-constexpr int32_t FileNameTooLong = 61;
-constexpr int32_t DiskIsFull = 65;
 
 void ToBackslashes(AWString& Name) { std::replace(Name.begin(), Name.end(), u'/', u'\\'); }
 void ToSlashes(AWString& Name) { std::replace(Name.begin(), Name.end(), u'\\', u'/'); }
@@ -142,12 +138,12 @@ void TAWBaseArchiver::DoProcessFileFailure(const AWString& FileName,
   }
   Action = fxaIgnore;
   // A volume that cannot be opened will not open on a retry either.
-  if (NativeError == VolumeOpenFailed) {
+  if (NativeError == NativeVolumeUnavailable) {
     Action = fxaAbort;
     return;
   }
   TFailureAnswer Answer =
-      NativeError == FileNameTooLong
+      NativeError == NativeFileNameTooLong
           ? Prompts().ProcessFailure(ErrorMessage, false)
           : Prompts().ProcessFailure(Format(SProcessFailure, {ErrorMessage}), true);
   switch (Answer) {
@@ -225,7 +221,7 @@ void TAWBaseArchiver::DoDiskFull(int32_t VolumeNumber, const AWString& VolumeFil
     OnDiskFull(*this, VolumeNumber + 1, VolumeFileName, Cancel);
     return;
   }
-  if (FSpanningMode != smSpanning) throw EAWException(DiskIsFull, nullptr);
+  if (FSpanningMode != smSpanning) throw EAWException(NativeDiskFull, nullptr);
   int64_t Required = FSpanningOptions->GetVolumeSize(*FVolumeNumberInfo);
   Cancel = !Prompts().ConfirmVolume(
       Format(SDiskFull, {Required, FreeSpaceFor(ExpectedVolumeFileName(VolumeFileName))}));

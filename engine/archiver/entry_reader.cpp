@@ -13,6 +13,7 @@
 #include "engine/container/byte_cursor.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 
@@ -20,10 +21,6 @@ namespace arkwell {
 
 namespace {
 
-constexpr int32_t ErrCorrupted = 8;
-constexpr int32_t ErrVolumeOpenFailed = 45;
-constexpr int32_t ErrIndexOutOfBounds = 16;
-constexpr int32_t ErrDeflate64 = 55;
 constexpr uint16_t FirstUnsupportedAESVersion = 0x4114;
 
 // Which volume holds the entry, and which is the last (the one the directory is on).
@@ -188,13 +185,13 @@ std::unique_ptr<TAESCryptoTransform> MakeAESReader(const TDirItem& Item, const A
 void TAWBaseArchiver::ReadEntryData(int32_t Index, TStream& Dest, int32_t Count, int64_t StartPosition) {
   CheckActive();
   TAWDirManager& DM = *DMHandle;
-  if (Index < 0 || Index >= DM.CDir.Count()) throw EAWException(ErrIndexOutOfBounds, this);
+  if (Index < 0 || Index >= DM.CDir.Count()) throw EAWException(NativeEntryIndexOutOfBounds, this);
   const TDirItem Item = DM.CDir.GetItem(Index);
   uint32_t EntryVolume = 0, LastVolume = 0;
   EntryVolumes(DM, Item, EntryVolume, LastVolume);
   // Only the last volume of a split or spanned archive is open: an entry that starts on an
   // earlier one cannot be read from it.
-  if (EntryVolume != LastVolume) throw EAWException(ErrVolumeOpenFailed, this);
+  if (EntryVolume != LastVolume) throw EAWException(NativeVolumeUnavailable, this);
   // A local header offset the archive cannot hold makes this entry corrupt; it must not end
   // the extraction of the other entries with a stream error.
   const int64_t At = Item.LocalHeaderOffset();
@@ -217,7 +214,7 @@ void TAWBaseArchiver::ReadEntryData(int32_t Index, TStream& Dest, int32_t Count,
     Failed(S, TEntryFault::efLocalHeader);
   }
   if (!Ok && !FProgressCancel && !FExtractCorruptedFiles && !FSkipFile)
-    throw EAWException(ErrCorrupted, this, FaultText(S));
+    throw EAWException(NativeEntryDataCorrupt, this, FaultText(S));
 }
 
 bool TAWBaseArchiver::DecodeEntryData(TEntryReadState& S, TStream& Source, TStream& Dest, const TDirItem& Item,
@@ -247,7 +244,7 @@ bool TAWBaseArchiver::DecodeEntryData(TEntryReadState& S, TStream& Source, TStre
   const uint16_t Method = Item.CompressionMethod;
   FSkipFile = false;
   bool Ok = false;
-  if (Method == 9) throw EAWException(ErrDeflate64, nullptr);
+  if (Method == 9) throw EAWException(NativeDeflate64Unsupported, nullptr);
   // An encrypted entry marked for AES whose version is beyond what this reader knows has no
   // way to be decrypted.
   const bool Decryptable = !S.Encrypted || Item.AWEncryptionAlgorithm == caPkzipClassic || S.Transform;

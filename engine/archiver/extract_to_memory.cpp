@@ -7,6 +7,7 @@
 #include "engine/archiver/base_archiver.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
@@ -15,8 +16,6 @@
 namespace arkwell {
 
 namespace {
-
-constexpr int32_t NativeFileNotFound = 15;
 
 // Receives an entry's decoded bytes in order and keeps those of [Start, Start + Count) in the
 // caller's buffer; nothing outside it is ever written there. Once the window is full it asks
@@ -72,7 +71,7 @@ class TWindowStream : public TStream {
 void TAWBaseArchiver::ExtractToStream(const AWString& FileName, TStream& Stream) {
   CheckActive();
   int32_t Index = -1;
-  if (!FindEntryByName(FileName, Index)) throw EAWException(NativeFileNotFound, {FileName}, this);
+  if (!FindEntryByName(FileName, Index)) throw EAWException(NativeEntryNotFound, {FileName}, this);
   FProgressCancel = false;
   ReadEntryData(Index, Stream, 0, 0);
 }
@@ -83,7 +82,7 @@ void TAWBaseArchiver::ExtractToBuffer(const AWString& FileName, void* Buffer, in
   if (Count < 0 || StartPosition < 0)
     throw Exception(u"ExtractToBuffer: Count and StartPosition must not be negative");
   int32_t Index = -1;
-  if (!FindEntryByName(FileName, Index)) throw EAWException(NativeFileNotFound, {FileName}, this);
+  if (!FindEntryByName(FileName, Index)) throw EAWException(NativeEntryNotFound, {FileName}, this);
   // Count 0: the caller sized Buffer by the entry's size, so never more than that is copied,
   // even when corrupted data decodes to more.
   const int64_t Size = DMHandle->CDir.GetItemPtr(Index)->UncompressedSize();

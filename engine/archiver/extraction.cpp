@@ -8,6 +8,7 @@
 #include "engine/archiver/scoped_value.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/extract_target.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -19,8 +20,6 @@ namespace arkwell {
 
 namespace {
 
-constexpr int32_t NativeCannotCreateFile = 19;
-constexpr int32_t NativeCannotCreateDir = 20;
 // Host system 3 in the high byte of versionMadeBy: the high word of externalAttr holds the
 // Unix mode.
 constexpr uint8_t HostUnix = 3;

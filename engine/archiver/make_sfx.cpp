@@ -11,6 +11,7 @@
 #include "engine/container/sfx_config.h"
 #include "engine/container/shifted_tail.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/copy_range.h"
 #include "platform/exceptions.h"
 #include "platform/file_replace.h"
@@ -24,13 +25,6 @@ namespace arkwell {
 namespace {
 
 constexpr int64_t AppendBlockSize = 0x100000;
-
-// Raise sites of this file.
-constexpr int32_t ErrNoKelvane = 17;
-constexpr int32_t ErrKelvaneNotFound = 18;
-constexpr int32_t ErrMultiVolume = 49;
-constexpr int32_t ErrAlreadySFX = 50;
-constexpr int32_t ErrAppendFailed = 56;
 
 // Removes the temporary file on every path that does not move it into place. Declared before
 // the stream that writes the file, so the stream is closed first (Windows cannot delete an
@@ -77,7 +71,7 @@ int64_t CopyBlock(TStream& Out, TStream& In, int64_t Count, uint8_t* Buffer) {
 // The stub program, whole, when it is one: a stub carries the marker its build puts in it.
 std::vector<uint8_t> ReadStub(const AWString& FileName, const TComponent* Component) {
   auto NotAStub = [&](const AWString& Why) {
-    return EAWException(ErrAppendFailed, Component,
+    return EAWException(NativeMakeSFXFailed, Component,
                         u"\"" + FileName + u"\" is not a stub program: " + Why +
                             u". Choose the kelvane program that came with this builder (kelvane.exe for Windows).");
   };
@@ -128,7 +122,7 @@ TArchiveLayout ReadInputLayout(TStream& Archive, const AWString& Name, const TCo
 // each local header where it now belongs.
 void VerifyShiftedCopy(const TArchiveLayout& In, TStream& Result, int64_t Shift, const TComponent* Component) {
   auto Fail = [&](const std::string& Why) {
-    throw EAWException(ErrAppendFailed, Component,
+    throw EAWException(NativeMakeSFXFailed, Component,
                        Utf8ToUtf16("the new file does not read back as the archive (" + Why + "); nothing was written"));
   };
   TArchiveLayout Out;
@@ -195,9 +189,9 @@ bool TAWBaseArchiver::FastFileAppend(TStream& OuTAWFileStream, TStream& InFileSt
 }
 
 void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
-  if (FKelvane.empty()) throw EAWException(ErrNoKelvane, this);
-  if (!FileExists(FKelvane)) throw EAWException(ErrKelvaneNotFound, {FKelvane}, this);
-  if (FSpanningMode != smNone) throw EAWException(ErrMultiVolume, this);
+  if (FKelvane.empty()) throw EAWException(NativeKelvaneNotSet, this);
+  if (!FileExists(FKelvane)) throw EAWException(NativeKelvaneNotFound, {FKelvane}, this);
+  if (FSpanningMode != smNone) throw EAWException(NativeMakeSFXOfVolumes, this);
   if (InUpdate()) CommitUpdate();
 
   // The stub is read whole: it is checked before anything is written, and written from memory,
@@ -207,7 +201,7 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
     std::string Why;
     if (FSFXConfig.size() > MaxSFXConfigSize) Why = "they are longer than 64 KiB";
     else if (!ParseSFXConfig(FSFXConfig, Why)) Why = "their " + Why;
-    if (!Why.empty()) throw EAWException(ErrAppendFailed, this, u"the settings for the stub are wrong: " + Utf8ToUtf16(Why));
+    if (!Why.empty()) throw EAWException(NativeMakeSFXFailed, this, u"the settings for the stub are wrong: " + Utf8ToUtf16(Why));
     const std::vector<uint8_t> Block = SFXConfigBlock(FSFXConfig);
     Stub.insert(Stub.end(), Block.begin(), Block.end());
   }
@@ -224,13 +218,13 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
   TStream* Archive = FCompressedStream;
   if (!FActive) {
     if (FileExists(FFileName) && !IsRegularFile(FFileName))
-      throw EAWException(ErrAppendFailed, this, u"\"" + FFileName + u"\" is not a regular file: choose a ZIP archive.");
+      throw EAWException(NativeMakeSFXFailed, this, u"\"" + FFileName + u"\" is not a regular file: choose a ZIP archive.");
     OwnArchive = std::make_unique<TFileStream>(FFileName, fmOpenRead | fmShareDenyNone);
     Archive = OwnArchive.get();
   }
   // The archive is read as it is on disk, never rebuilt: what cannot be read exactly is refused.
   const TArchiveLayout Layout = ReadInputLayout(*Archive, ArchiveName, this);
-  if (CarriesStub(*Archive, Layout)) throw EAWException(ErrAlreadySFX, this);
+  if (CarriesStub(*Archive, Layout)) throw EAWException(NativeAlreadySFX, this);
   CheckLocalHeaders(*Archive, Layout, this);
 
   // Built under a temporary name beside the target: a half-written executable never carries
@@ -249,11 +243,11 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
     // A cancel left over from an earlier operation would stop this one before it starts.
     FProgressCancel = false;
     FProgressEnabled = true;
-    if (!FastFileAppend(Out, *Archive, FFileName)) throw EAWException(ErrAppendFailed, this);
+    if (!FastFileAppend(Out, *Archive, FFileName)) throw EAWException(NativeMakeSFXFailed, this);
     // A handler cancelled: end without a result (the guard removes the partial file).
     if (Out.Size() < Shift + Layout.StreamSize) return;
     if (Out.Size() != Shift + Layout.StreamSize)
-      throw EAWException(ErrAppendFailed, this, u"the archive changed while it was being copied");
+      throw EAWException(NativeMakeSFXFailed, this, u"the archive changed while it was being copied");
 
     // Only the offset fields change: the shift is the number of stub bytes just written.
     const std::vector<uint8_t> Tail = ShiftedTail(Layout, *Archive, Shift, this);
@@ -265,7 +259,7 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
     TFileStream Result(TempName, fmOpenRead | fmShareDenyWrite);
     VerifyShiftedCopy(Layout, Result, Shift, this);
     if (!FSFXConfig.empty() && ReadSFXConfig(Result, Shift) != FSFXConfig)
-      throw EAWException(ErrAppendFailed, this, u"the settings do not read back; nothing was written");
+      throw EAWException(NativeMakeSFXFailed, this, u"the settings do not read back; nothing was written");
   }
   ReplaceFileWith(TempName, SFXFileName, FKelvane);
   TempGuard.Release();

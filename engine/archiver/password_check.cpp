@@ -10,13 +10,12 @@
 #include "engine/container/byte_cursor.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "engine/crypto/secure_memory.h"
 
 namespace arkwell {
 
 namespace {
-
-constexpr int32_t ErrFileNotFound = 15;
 
 bool SamePassword(const AWByteString& A, const AWByteString& B) {
   return A.size() == B.size() && ConstantTimeEqual(A.data(), B.data(), A.size());
@@ -127,7 +126,7 @@ bool TAWBaseArchiver::IsFilePasswordValid(const AWString& FileName, const AWByte
   CheckActive();
   TAWArchiveItem F;
   if (!FindFirst(FileName, F, DefaultSearchAttr, AWString()))
-    throw EAWException(ErrFileNotFound, {FileName}, this);
+    throw EAWException(NativeEntryNotFound, {FileName}, this);
   const int32_t Index = F.Handle.ItemNo;
   const TDirItem Item = DMHandle->CDir.GetItem(Index);
   if ((Item.CentralDir.genPurposeFlag & 1) == 0) return true;

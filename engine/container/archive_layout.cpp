@@ -7,16 +7,12 @@
 #include <string>
 
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/text.h"
 
 namespace arkwell {
 
 namespace {
-
-// Native error numbers raised here.
-constexpr int32_t ErrNotAnArchive = 35;
-constexpr int32_t ErrMultiVolume = 45;
-constexpr int32_t ErrDamaged = 57;
 
 // The end record, its comment of up to 65 535 bytes, and the Zip64 records in front of it.
 constexpr int64_t EndSearchWindow = CentralDirEndSize + 0xFFFF;
@@ -65,7 +61,7 @@ class TLayoutReader {
     const uint32_t StartDisk =
         Z && L.End.startDiskNumber == Zip64Marker16 ? L.Zip64End.startDiskNumber : L.End.startDiskNumber;
     if (Disk != 0 || StartDisk != 0 || (Z && L.Zip64Locator.totalNumberOfDisks > 1))
-      return TLayoutError{ErrMultiVolume, "it is one part of a multi-volume archive; join the parts into one file first"};
+      return TLayoutError{NativeVolumeUnavailable, "it is one part of a multi-volume archive; join the parts into one file first"};
 
     int64_t DirSize, Count;
     if (Z) {
@@ -119,7 +115,7 @@ class TLayoutReader {
   }
 
  private:
-  static TLayoutError Damaged(std::string Reason) { return TLayoutError{ErrDamaged, std::move(Reason)}; }
+  static TLayoutError Damaged(std::string Reason) { return TLayoutError{NativeArchiveDamaged, std::move(Reason)}; }
 
   void ReadAt(int64_t At, void* Buffer, int64_t Count) {
     FStream.SetPosition(At);
@@ -303,7 +299,7 @@ TLayoutResult TryReadArchiveLayout(TStream& Stream, bool AllowCountDisagreement)
   }
   std::reverse(ExactEnd.begin(), ExactEnd.end());
   if (ExactEnd.empty() && Others.empty()) {
-    Result.Native = ErrNotAnArchive;
+    Result.Native = NativeNotAnArchive;
     Result.Reason =
         "there is no end of central directory record: it is not a ZIP archive, or its end is missing (an incomplete "
         "download or copy)";
@@ -342,7 +338,7 @@ void CheckLocalHeaders(TStream& Stream, const TArchiveLayout& Layout, const TCom
     const TAWZipCentralDir C = Layout.CentralHeader(I);
     const int64_t At = Layout.Entries[I].LocalOffset + Layout.Prefix();
     auto Fail = [&](const std::string& What) {
-      throw EAWException(ErrDamaged, Component,
+      throw EAWException(NativeArchiveDamaged, Component,
                          Explain(Stream, "the local header of entry " + Num(static_cast<int64_t>(I) + 1) + " (" +
                                              Printable(Layout.NameBytes(I)) + ") at byte " + Num(At) + " " + What));
     };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/text.h"
 
 namespace arkwell {
@@ -25,17 +26,17 @@ void TAWDirArray::SetCount(int32_t Value) {
 }
 
 TDirItem TAWDirArray::GetItem(int32_t Index) const {
-  if (Index < 0 || Index >= ItemCount) throw EAWException(2, nullptr);
+  if (Index < 0 || Index >= ItemCount) throw EAWException(NativeGetItemOutOfBounds, nullptr);
   return FItems[static_cast<size_t>(Index)];
 }
 
 PDirItem TAWDirArray::GetItemPtr(int32_t Index) {
-  if (Index < 0 || Index >= ItemCount) throw EAWException(3, nullptr);
+  if (Index < 0 || Index >= ItemCount) throw EAWException(NativeGetItemPtrOutOfBounds, nullptr);
   return &FItems[static_cast<size_t>(Index)];
 }
 
 void TAWDirArray::SetItem(int32_t Index, const TDirItem& Value) {
-  if (Index < 0 || Index >= ItemCount) throw EAWException(1, nullptr);
+  if (Index < 0 || Index >= ItemCount) throw EAWException(NativeSetItemOutOfBounds, nullptr);
   TDirItem& Slot = FItems[static_cast<size_t>(Index)];
   if (&Slot == &Value) return;
   AWString Key = AsciiLowerCase(Value.Name);
@@ -44,7 +45,7 @@ void TAWDirArray::SetItem(int32_t Index, const TDirItem& Value) {
   else if (Index == FItemNamesList.Count())
     FItemNamesList.Add(Key);
   else
-    throw EAWException(58, nullptr);
+    throw EAWException(NativeNameIndexOutOfStep, nullptr);
   Slot = Value;
 }
 
@@ -55,7 +56,7 @@ void TAWDirArray::SetItemName(int32_t Index, AWString Name) {
   // its still-empty name would find an earlier entry with an empty name and make every entry
   // after it fail. Two empty names are still refused.
   if (Index >= FItemNamesList.Count()) {
-    if (Key.empty() && FItemNamesList.IndexOf(Key) >= 0) throw EAWException(59, nullptr);
+    if (Key.empty() && FItemNamesList.IndexOf(Key) >= 0) throw EAWException(NativeDuplicateName, nullptr);
     FItemNamesList.Add(std::move(Key));
     Item.Name = std::move(Name);
     return;
@@ -66,7 +67,7 @@ void TAWDirArray::SetItemName(int32_t Index, AWString Name) {
   else if (Found == Index)
     FItemNamesList.Update(Index, Key);
   else
-    throw EAWException(59, nullptr);
+    throw EAWException(NativeDuplicateName, nullptr);
   Item.Name = std::move(Name);
 }
 
@@ -76,7 +77,7 @@ bool TAWDirArray::FileExists(const AWString& FileName, int32_t& ItemNo) {
 }
 
 void TAWDirArray::DeleteItem(int32_t Index) {
-  if (Index < 0 || Index >= ItemCount) throw EAWException(4, nullptr);
+  if (Index < 0 || Index >= ItemCount) throw EAWException(NativeDeleteItemOutOfBounds, nullptr);
   TDirItem& Item = FItems[static_cast<size_t>(Index)];
   Item.FreeOwnedStream();
   Item.FreeExtraFields();

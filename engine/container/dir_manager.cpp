@@ -6,6 +6,7 @@
 
 #include "engine/container/entry_names.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/codepage.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
@@ -44,7 +45,7 @@ const TComponent* TAWDirManager::Component() const { return FArc == nullptr ? nu
 void TAWDirManager::RefuseMultiVolume() const {
   // Spanned and split archives are not supported: say so instead of reading another
   // volume's bytes as this one's.
-  throw EAWException(45, Component());
+  throw EAWException(NativeVolumeUnavailable, Component());
 }
 
 void TAWDirManager::ResetDirectory() {

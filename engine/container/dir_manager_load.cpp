@@ -10,6 +10,7 @@
 #include "engine/container/dir_manager.h"
 #include "engine/container/unicode_extended_info.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/text.h"
 
 namespace arkwell {
@@ -90,7 +91,7 @@ void TAWDirManager::LocateZip64End(int64_t& Pos) {
       return;
     }
   }
-  throw EAWException(40, nullptr);
+  throw EAWException(NativeZip64EndNotFound, nullptr);
 }
 
 void TAWDirManager::LoadDir() {
@@ -189,7 +190,7 @@ bool TAWDirManager::LoadExactDirectory(std::string& Why) {
     TLayoutResult R = TryReadArchiveLayout(*FCompressedStream, OpenCorrupted());
     if (!R.Layout) {
       // Another volume of a set is not damage: the lenient reading refuses it as before.
-      if (R.Native != 45) Why = R.Reason;
+      if (R.Native != NativeVolumeUnavailable) Why = R.Reason;
       return false;
     }
     TArchiveLayout& L = *R.Layout;
@@ -262,7 +263,7 @@ void TAWDirManager::CheckOverlaps(bool Exact) {
     }
     const AWString With = K + 1 < Order.size() ? u"entry \"" + CDir.GetItemPtr(Order[K + 1].second)->Name + u"\""
                                                : AWString(u"the central directory");
-    throw EAWException(57, Component(),
+    throw EAWException(NativeArchiveDamaged, Component(),
                        u"entry \"" + Name + u"\" overlaps " + With +
                            u": entries that share their data are refused as unsafe (a decompression bomb)");
   }
@@ -399,7 +400,7 @@ void TAWDirManager::CheckCompressedSizes() {
   const int64_t Size = FCompressedStream->Size();
   for (int32_t i = 0; i < CDir.Count(); ++i) {
     int64_t S = CDir.GetItemPtr(i)->CompressedSize();
-    if (S < 0 || S > Size - Sum) throw EAWException(57, nullptr);
+    if (S < 0 || S > Size - Sum) throw EAWException(NativeArchiveDamaged, nullptr);
     Sum += S;
   }
 }
@@ -497,13 +498,13 @@ bool TAWDirManager::NeedsStubOffset() {
 
 void TAWDirManager::RebuildDirectory() {
   CDir.Clear();
-  if (Spanning() != smNone) throw EAWException(44, nullptr);
+  if (Spanning() != smNone) throw EAWException(NativeRebuildOfVolume, nullptr);
   Recovered = true;
   const int64_t Size = FCompressedStream->Size();
   TSignatureScanner Headers(*FCompressedStream, LocalHeaderChunk);
   TSignatureScanner Descriptors(*FCompressedStream, LocalHeaderChunk);
   std::optional<int64_t> Pos = FindNextLocalHeader(Headers, 0);
-  if (!Pos) throw EAWException(35, nullptr);
+  if (!Pos) throw EAWException(NativeNotAnArchive, nullptr);
 
   // Data descriptor searches only move forward, so one found descriptor serves every
   // header before it (keeps a file full of headers from being scanned once per header).

@@ -7,6 +7,7 @@
 #include "engine/codecs/crc32.h"
 #include "engine/container/byte_cursor.h"
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr uint16_t SFXConfigVersion = 1;
 constexpr uint8_t Magic[4] = {'A', 'W', 'C', 'F'};
-constexpr int32_t NativeInvalidArchive = 35;
 
 uint32_t CrcOf(const std::string& Text) {
   return UpdateCrc32(0xFFFFFFFF, Text.data(), static_cast<int32_t>(Text.size())) ^ 0xFFFFFFFF;
@@ -29,7 +29,7 @@ std::string Trimmed(const std::string& S) {
 }
 
 [[noreturn]] void Damaged(const std::string& Why) {
-  throw EAWException(NativeInvalidArchive, nullptr,
+  throw EAWException(NativeNotAnArchive, nullptr,
                      u"the settings stored with this self-extracting file " + Utf8ToUtf16(Why) +
                          u"; get the file again");
 }

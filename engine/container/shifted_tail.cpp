@@ -6,13 +6,13 @@
 #include <string>
 
 #include "engine/core/aw_exception.h"
+#include "engine/core/native_errors.h"
 #include "platform/text.h"
 
 namespace arkwell {
 
 namespace {
 
-constexpr int32_t ErrMakeSFX = 56;
 constexpr int64_t Max32 = Zip64Marker32 - 1;  // the marker itself means "see Zip64"
 
 void Put32(uint8_t* P, uint32_t V) {
@@ -71,7 +71,7 @@ void AppendPromoted(std::vector<uint8_t>& Out, const TArchiveLayout& L, size_t I
     Put64(NewExtra.data() + NewExtra.size() - 8, Offset);
   }
   if (NewExtra.size() > 0xFFFF)
-    throw EAWException(ErrMakeSFX, Component,
+    throw EAWException(NativeMakeSFXFailed, Component,
                        Utf8ToUtf16("entry " + std::to_string(I + 1) +
                                    " has no room left in its extra field for an offset beyond 4 GiB"));
 
