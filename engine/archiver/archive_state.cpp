@@ -39,7 +39,6 @@ void TAWBaseArchiver::BeginUpdate() {
       throw EAWException(NativeArchiveReadOnly, this);
     TAWDirArray& Dir = DMHandle->CDir;
     for (int32_t I = 0; I < Dir.Count(); ++I) Dir.GetItemPtr(I)->Modified = false;
-    DMHandle->RBCDir.Assign(Dir);
     FCommentChanged = false;
   }
   ++FUpdateCount;

@@ -272,10 +272,10 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // when complete: a failure or a cancel leaves an existing target as it was. A target that
   // is the archive or the stub itself is refused with EFCreateError.
   void MakeSFX(const AWString& SFXFileName);
-  // Appends all of InFileStream to OuTAWFileStream in 1 MiB blocks, raising the poMakeSFX
+  // Appends all of InFileStream to OutFileStream in 1 MiB blocks, raising the poMakeSFX
   // progress events while FProgressEnabled. False when a read ends early or a write falls
   // short; true when everything was copied or a handler cancelled.
-  bool FastFileAppend(TStream& OuTAWFileStream, TStream& InFileStream, const AWString& FileName);
+  bool FastFileAppend(TStream& OutFileStream, TStream& InFileStream, const AWString& FileName);
 
   // State of the running operation, shared with the extraction loop, the entry reader and
   // the block writer.

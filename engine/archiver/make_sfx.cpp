@@ -144,9 +144,9 @@ void VerifyShiftedCopy(const TArchiveLayout& In, TStream& Result, int64_t Shift,
 }
 }  // namespace
 
-bool TAWBaseArchiver::FastFileAppend(TStream& OuTAWFileStream, TStream& InFileStream,
+bool TAWBaseArchiver::FastFileAppend(TStream& OutFileStream, TStream& InFileStream,
                                      const AWString& FileName) {
-  OuTAWFileStream.Seek(0, TSeekOrigin::soEnd);
+  OutFileStream.Seek(0, TSeekOrigin::soEnd);
   const int64_t Total = InFileStream.Size();
   InFileStream.SetPosition(0);
   // Not zero-filled: the in-kernel copy never touches it.
@@ -172,7 +172,7 @@ bool TAWBaseArchiver::FastFileAppend(TStream& OuTAWFileStream, TStream& InFileSt
     // Never past the size measured at the start, so a file that grows meanwhile cannot add
     // bytes behind the archive's end record.
     const int64_t Want = std::min(AppendBlockSize, Total - Done);
-    const int64_t Copied = CopyBlock(OuTAWFileStream, InFileStream, Want, Buffer.get());
+    const int64_t Copied = CopyBlock(OutFileStream, InFileStream, Want, Buffer.get());
     Done += Copied;
     if (Copied < Want) {
       Result = false;

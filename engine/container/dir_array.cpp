@@ -79,7 +79,6 @@ bool TAWDirArray::FileExists(const AWString& FileName, int32_t& ItemNo) {
 void TAWDirArray::DeleteItem(int32_t Index) {
   if (Index < 0 || Index >= ItemCount) throw EAWException(NativeDeleteItemOutOfBounds, nullptr);
   TDirItem& Item = FItems[static_cast<size_t>(Index)];
-  Item.FreeOwnedStream();
   Item.FreeExtraFields();
   if (Index < FItemNamesList.Count()) FItemNamesList.Delete(Index);
   std::move(FItems.begin() + Index + 1, FItems.begin() + ItemCount, FItems.begin() + Index);

@@ -60,14 +60,6 @@ int64_t TDirItem::LocalHeaderOffset() const {
   return CentralDir.relOffsetLH == Zip64Marker32 ? Zip64ExtInfo.relOffsetLH : CentralDir.relOffsetLH;
 }
 
-void TDirItem::FreeOwnedStream() {
-  if (FUpdate && FUpdate->bDestroyStream && FUpdate->Stream != nullptr) {
-    delete FUpdate->Stream;
-    FUpdate->Stream = nullptr;
-    FUpdate->bDestroyStream = false;
-  }
-}
-
 void TDirItem::FreeExtraFields() {
   ExtraFields.clear();
   ExtraFields.shrink_to_fit();

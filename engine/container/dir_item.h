@@ -9,7 +9,6 @@
 #include "engine/container/entry_enums.h"
 #include "engine/container/zip_records.h"
 #include "platform/aw_types.h"
-#include "platform/stream.h"
 
 namespace arkwell {
 
@@ -31,9 +30,6 @@ struct TAWExtraFieldDataBlock {
 struct TDirItemUpdateInfo {
   AWString OldName;       // the previous name while a rename is in progress
   AWByteString Password;  // the password in force when the entry was added
-  TStream* Stream = nullptr;  // data source of an entry added from a stream or buffer
-  bool bDestroyStream = false;  // DeleteItem frees Stream
-  int32_t Position = 0;   // start of the entry's data in Stream
   AWString SrcFileName;   // source file of an entry being added or updated
   bool UseOldRijndael = false;
 };
@@ -73,9 +69,6 @@ struct TDirItem {
 
   // Releases the extra block data.
   void FreeExtraFields();
-  // Frees Stream when the item owns it (bDestroyStream); copies of an item share the pointer,
-  // so only the one that is deleted from its array does this.
-  void FreeOwnedStream();
 
  private:
   std::unique_ptr<TDirItemUpdateInfo> FUpdate;

@@ -74,14 +74,12 @@ class TAWDirManager {
   TStream* Stream() const { return FCompressedStream; }
   bool Zip64() const { return FZip64; }
 
-  TAWDirArray RBCDir;  // copy of the directory taken when an update starts
   TAWDirArray CDir;    // the directory, one item per entry, in directory order
   AWByteString ArchiveComment;
   TAWZip64CentralDirEndLocator Zip64CentralDirEndLocator;
   TAWZip64CentralDirEnd Zip64CentralDirEnd;
   TAWZipCentralDirEnd CentralDirEnd;
   int64_t StubSize = 0;
-  bool Aborted = false;
   int64_t CentralDirOffset = 0;  // start of the first central header; entry data ends here
   // Set by LoadDir when the directory is not exactly what the end records describe: why (an
   // entry count that disagrees, a directory missing or damaged and rebuilt from the local

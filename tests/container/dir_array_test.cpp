@@ -143,11 +143,14 @@ TEST(DirArray, FileExistsCases) {
 TEST(DirArray, DeleteItemRenumbersTheIndex) {
   TAWDirArray A;
   Fill(A, {u"a", u"b", u"c", u"d"});
-  A.GetItemPtr(2)->UpdateInfo().Stream = new TMemoryStream;
-  A.GetItemPtr(2)->UpdateInfo().bDestroyStream = true;
+  A.GetItemPtr(2)->UpdateInfo().SrcFileName = u"c-source.txt";
+  A.GetItemPtr(3)->UpdateInfo().SrcFileName = u"d-\u00e9t\u00e9.txt";
   A.DeleteItem(1);
-  A.DeleteItem(1);  // frees the owned stream (leak checkers see it)
+  A.DeleteItem(1);  // frees the item's update fields (leak checkers see it)
   ASSERT_EQ(A.Count(), 2);
+  // The update fields move with their item.
+  ASSERT_NE(A.GetItem(1).FindUpdateInfo(), nullptr);
+  EXPECT_EQ(A.GetItem(1).FindUpdateInfo()->SrcFileName, u"d-\u00e9t\u00e9.txt");
   int32_t No;
   EXPECT_FALSE(A.FileExists(u"b", No));
   EXPECT_FALSE(A.FileExists(u"c", No));
