@@ -16,6 +16,7 @@
 #include "platform/interrupt.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/wipe_text.h"
 #include "stub/run_tally.h"
 #include "stub/sfx_settings.h"
 #include "ui/terminal_text.h"
@@ -29,13 +30,6 @@ constexpr uint16_t ReadDenyNone = 0x40;
 constexpr size_t MaxPasswordBytes = 32768;
 // A password file's first line is looked for in this many bytes at most.
 constexpr int64_t MaxPasswordFileRead = MaxPasswordBytes + 2;
-
-template <typename S>
-void Wipe(S& Text) {
-  volatile auto* P = Text.data();
-  for (size_t I = 0; I < Text.size(); ++I) P[I] = 0;
-  Text.clear();
-}
 
 void Print(std::FILE* F, const std::string& Line) {
   std::fwrite(Line.data(), 1, Line.size(), F);
@@ -59,7 +53,7 @@ AWByteString PasswordBytes(std::string Line) {
   while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r')) Line.pop_back();
   if (Line.compare(0, 3, "\xEF\xBB\xBF") != 0) return Line;
   AWByteString Bytes = Line.substr(3);
-  Wipe(Line);
+  WipeText(Line);
   return Bytes;
 }
 
@@ -167,13 +161,13 @@ std::optional<AWByteString> ReadKelvanePassword(const TKelvaneOptions& Options,
     if (size_t Nl = Line.find('\n'); Nl != std::string::npos) Line.resize(Nl + 1);
   } else if (std::optional<std::string> Env = EnvironmentValueUtf8("KELVANE_PASSWORD")) {
     Line = *Env;
-    Wipe(*Env);
+    WipeText(*Env);
   } else {
     return std::nullopt;
   }
   AWByteString Bytes = PasswordBytes(std::move(Line));
   if (Bytes.size() > MaxPasswordBytes) {
-    Wipe(Bytes);
+    WipeText(Bytes);
     Error = "the password is longer than 32768 bytes";
     return std::nullopt;
   }
@@ -207,7 +201,7 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
   A.Options().SetShareMode(smShareCompat);
   if (Password) {
     A.SetPassword(*Password);
-    Wipe(*Password);
+    WipeText(*Password);
   }
 
   A.OnProcessFileFailure = [&](TAWBaseArchiver&, const AWString& FileName, TAWProcessOperation,

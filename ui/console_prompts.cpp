@@ -7,7 +7,7 @@
 #include "platform/text.h"
 #include "ui/terminal_text.h"
 #include "ui/typed_password.h"
-#include "ui/wipe_text.h"
+#include "platform/wipe_text.h"
 
 #ifdef _WIN32
 #include <io.h>

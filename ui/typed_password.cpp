@@ -3,7 +3,7 @@
 
 #include "platform/text.h"
 #include "ui/prompts.h"
-#include "ui/wipe_text.h"
+#include "platform/wipe_text.h"
 
 namespace arkwell {
 

@@ -7,6 +7,7 @@
 #include "engine/crypto/secure_memory.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
+#include "platform/wipe_text.h"
 
 namespace arkwell {
 
@@ -15,16 +16,6 @@ namespace {
 // The three encodings at most, reserved at once: a vector that grows moves short strings
 // into new storage and frees the old without wiping it.
 constexpr size_t MostEncodings = 3;
-
-void Wipe(AWByteString& Bytes) {
-  SecureZero(Bytes.data(), Bytes.size());
-  Bytes.clear();
-}
-
-void Wipe(AWString& Text) {
-  SecureZero(Text.data(), Text.size() * sizeof(char16_t));
-  Text.clear();
-}
 
 bool IsAscii(const AWByteString& Bytes) {
   return std::all_of(Bytes.begin(), Bytes.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; });
@@ -41,11 +32,11 @@ void AddEncoding(std::vector<AWByteString>& List, const AWString& Text,
   AWByteString Bytes = ToPage(Text);
   AWString Back = FromPage(Bytes);
   const bool Holds = Back == Text;
-  Wipe(Back);
+  WipeText(Back);
   if (Holds && std::none_of(List.begin(), List.end(), [&](const AWByteString& B) { return Same(B, Bytes); }))
     List.push_back(std::move(Bytes));
   else
-    Wipe(Bytes);
+    WipeText(Bytes);
 }
 
 }  // namespace
@@ -58,7 +49,7 @@ std::vector<AWByteString> PasswordEncodings(const AWByteString& Password) {
   AWString Text = Utf8ToUtf16(Password);
   AddEncoding(List, Text, Utf16ToAnsi, AnsiToUtf16);
   AddEncoding(List, Text, Utf16ToOem, OemToUtf16);
-  Wipe(Text);
+  WipeText(Text);
   return List;
 }
 
@@ -78,8 +69,8 @@ void TAWPasswordCandidates::Prefer(size_t Index) {
 }
 
 void TAWPasswordCandidates::Clear() {
-  Wipe(FSource);
-  for (AWByteString& Bytes : FList) Wipe(Bytes);
+  WipeText(FSource);
+  for (AWByteString& Bytes : FList) WipeText(Bytes);
   FList.clear();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/aw_exception.h"
 #include "engine/core/native_errors.h"
 #include "engine/crypto/secure_memory.h"
+#include "platform/wipe_text.h"
 
 namespace arkwell {
 
@@ -96,7 +97,7 @@ bool TAWBaseArchiver::OpenEntryCipher(TEntryReadState& S, int64_t Start, const A
   if (S.Transform) {
     AWByteString Held = S.Transform->GetPassword();
     const bool Same = SamePassword(Held, Password);
-    SecureZero(Held.data(), Held.size());
+    WipeText(Held);
     // Keys for a new password are derived once, from the salt the start block brings.
     if (!Same) S.Transform->GenerateKey(Password);
     S.Transform->LoadFileStorageStartBlock(Source, 0);

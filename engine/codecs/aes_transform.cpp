@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/wipe_text.h"
+
 namespace arkwell {
 
 namespace {
@@ -57,7 +59,7 @@ void TAESCryptoTransform::DeriveKeys() {
   AWByteString Password(FPassword.begin(), FPassword.end());
   FKeyGenerator = std::make_unique<TPBKDF2>(Password, FSaltValue.data(), static_cast<int32_t>(FSaltValue.size()),
                                             KeyIterations);
-  SecureZero(Password.data(), Password.size());
+  WipeText(Password);
   const TSecureBytes Derived = FKeyGenerator->GetKeyBytes(static_cast<int32_t>(2 * KeyBytes + VerifierSize));
   FEncryptionKey.assign(Derived.begin(), Derived.begin() + KeyBytes);
   FHashKey.assign(Derived.begin() + KeyBytes, Derived.begin() + 2 * KeyBytes);

@@ -7,19 +7,9 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/wipe_text.h"
 
 namespace arkwell {
-
-namespace {
-
-// The buffers may hold a secret (a password variable): wiped before they go.
-template <typename C>
-void Wipe(C& Buffer) {
-  volatile auto* P = Buffer.data();
-  for (size_t I = 0; I < Buffer.size(); ++I) P[I] = 0;
-}
-
-}  // namespace
 
 std::optional<std::string> EnvironmentValueUtf8(const char* Name) {
   std::wstring WideName;
@@ -40,13 +30,13 @@ std::optional<std::string> EnvironmentValueUtf8(const char* Name) {
       Size = Got;
       break;
     }
-    Wipe(Buffer);
+    WipeText(Buffer);
     Size = Got;
   }
   AWString Text(reinterpret_cast<const char16_t*>(Buffer.data()), Size);
-  Wipe(Buffer);
+  WipeText(Buffer);
   std::string Value = Utf16ToUtf8(Text);
-  Wipe(Text);
+  WipeText(Text);
   return Value;
 }
 

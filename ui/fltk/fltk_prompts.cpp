@@ -3,7 +3,7 @@
 
 #include "platform/text.h"
 #include "ui/typed_password.h"
-#include "ui/wipe_text.h"
+#include "platform/wipe_text.h"
 #include "ui/fltk/error_box.h"
 #include "ui/fltk/message_dialog.h"
 #include "ui/fltk/password_dialog.h"

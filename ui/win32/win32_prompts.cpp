@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include "ui/typed_password.h"
-#include "ui/wipe_text.h"
 #include "ui/win32/runtime_dialog.h"
 
 namespace arkwell::win32 {
