@@ -49,7 +49,7 @@ void TAWBaseArchiver::UpdateCompressionMethod() { FCompressionMethod = 0xFFFF; }
 // The version with "." whatever the locale, then a space and the edition (none).
 AWString TAWBaseArchiver::CurrentVersion() const { return u"6.93 "; }
 
-void TAWBaseArchiver::SetPassword(const AWByteString& Value) { FPassword = Value; }
+void TAWBaseArchiver::SetPassword(const AWByteString& Value) { FPassword.Assign(Value); }
 
 void TAWBaseArchiver::SetSpanningMode(TAWSpanningMode Value) {
   if (FActive) throw Exception(u"Cannot set spanning mode on open archive");

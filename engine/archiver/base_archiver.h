@@ -16,6 +16,7 @@
 #include "engine/archiver/password_candidates.h"
 #include "engine/container/dir_manager_host.h"
 #include "engine/core/component.h"
+#include "engine/crypto/secure_memory.h"
 #include "platform/aw_types.h"
 
 namespace arkwell {
@@ -56,7 +57,7 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   void SetCurrentVersion(const AWString&) {}
   // The password as given (set, typed or from OnPassword). Reading tries it in every encoding
   // PasswordEncodings makes of it, the one that opened the last entry first.
-  const AWByteString& Password() const { return FPassword; }
+  const AWByteString& Password() const { return FPassword.Bytes(); }
   virtual void SetPassword(const AWByteString& Value);
   const AWString& FileName() const { return FFileName; }
   void SetFileName(const AWString& Value) { FFileName = Value; }
@@ -328,7 +329,7 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   TAWCryptoAlgorithm FAWCryptoAlgorithm = caPkzipClassic;
   uint8_t FCompressionMode = 0;
   TAWCompressionLevel FCompressionLevel = clNone;
-  AWByteString FPassword;
+  TSecureString FPassword;  // wiped when replaced and when the archiver goes
   // FPassword's encodings, and which of them opened an entry last.
   TAWPasswordCandidates FPasswordCandidates;
   // The open archive stream; owned through FOwnedStream unless IsCustomStream.

@@ -225,7 +225,7 @@ bool TAWBaseArchiver::DecodeEntryData(TEntryReadState& S, TStream& Source, TStre
   S.Count = Count;
   S.StartPosition = StartPosition;
   S.Encrypted = (Item.CentralDir.genPurposeFlag & 1) != 0;
-  if (IsAESEntry(Item)) S.Transform = MakeAESReader(Item, FPassword);
+  if (IsAESEntry(Item)) S.Transform = MakeAESReader(Item, FPassword.Bytes());
 
   S.Local = ReadLocalHeader(Source);
   S.Decoder.Crc = 0xFFFFFFFF;

@@ -33,10 +33,10 @@ void AddEncoding(std::vector<AWByteString>& List, const AWString& Text,
   AWString Back = FromPage(Bytes);
   const bool Holds = Back == Text;
   WipeText(Back);
+  // Copied, not moved: a moved short string leaves its bytes in the local it came from.
   if (Holds && std::none_of(List.begin(), List.end(), [&](const AWByteString& B) { return Same(B, Bytes); }))
-    List.push_back(std::move(Bytes));
-  else
-    WipeText(Bytes);
+    List.push_back(Bytes);
+  WipeText(Bytes);
 }
 
 }  // namespace
@@ -54,9 +54,9 @@ std::vector<AWByteString> PasswordEncodings(const AWByteString& Password) {
 }
 
 const std::vector<AWByteString>& TAWPasswordCandidates::For(const AWByteString& Password) {
-  if (FList.empty() || !Same(FSource, Password)) {
+  if (FList.empty() || !Same(FSource.Bytes(), Password)) {
     Clear();
-    FSource = Password;
+    FSource.Assign(Password);
     FList = PasswordEncodings(Password);
   }
   return FList;
@@ -69,13 +69,13 @@ void TAWPasswordCandidates::Prefer(size_t Index) {
 }
 
 void TAWPasswordCandidates::Clear() {
-  WipeText(FSource);
+  FSource.Wipe();
   for (AWByteString& Bytes : FList) WipeText(Bytes);
   FList.clear();
 }
 
 void TAWPasswordCandidates::Swap(TAWPasswordCandidates& Other) noexcept {
-  FSource.swap(Other.FSource);
+  FSource.Swap(Other.FSource);
   FList.swap(Other.FList);
 }
 

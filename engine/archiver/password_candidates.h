@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/crypto/secure_memory.h"
 #include "platform/aw_types.h"
 
 namespace arkwell {
@@ -34,8 +35,8 @@ class TAWPasswordCandidates {
   void Swap(TAWPasswordCandidates& Other) noexcept;
 
  private:
-  AWByteString FSource;
-  std::vector<AWByteString> FList;
+  TSecureString FSource;
+  std::vector<AWByteString> FList;  // each wiped by Clear
 };
 
 }  // namespace arkwell

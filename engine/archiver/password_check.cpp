@@ -26,22 +26,23 @@ bool SamePassword(const AWByteString& A, const AWByteString& B) {
 // kept meanwhile.
 class TPasswordSwap {
  public:
-  TPasswordSwap(AWByteString& Target, TAWPasswordCandidates& Candidates, const AWByteString& Value)
-      : FTarget(Target), FSaved(std::move(Target)), FCandidates(Candidates) {
-    FTarget = Value;
+  TPasswordSwap(TSecureString& Target, TAWPasswordCandidates& Candidates, const AWByteString& Value)
+      : FTarget(Target), FCandidates(Candidates) {
+    FSaved.Swap(FTarget);
+    FTarget.Assign(Value);
     FCandidates.Swap(FSavedCandidates);
   }
   ~TPasswordSwap() {
-    SecureZero(FTarget.data(), FTarget.size());
-    FTarget = std::move(FSaved);
+    FTarget.Wipe();
+    FTarget.Swap(FSaved);
     FCandidates.Swap(FSavedCandidates);
   }
   TPasswordSwap(const TPasswordSwap&) = delete;
   TPasswordSwap& operator=(const TPasswordSwap&) = delete;
 
  private:
-  AWByteString& FTarget;
-  AWByteString FSaved;
+  TSecureString& FTarget;
+  TSecureString FSaved;
   TAWPasswordCandidates& FCandidates;
   TAWPasswordCandidates FSavedCandidates;
 };
@@ -57,18 +58,22 @@ void TAWBaseArchiver::CheckEntryPassword(TEntryReadState& S) {
   for (;;) {
     // A classic entry without a password asks before trying. When nobody may be asked it is
     // tried all the same, so that the stream and keys stand on the data decoded with it.
-    const bool AskFirst = !S.Transform && FPassword.empty() && !FSuppressPasswordEvent;
+    const bool AskFirst = !S.Transform && FPassword.Empty() && !FSuppressPasswordEvent;
     const bool Ok = !AskFirst && OpenWithPasswordCandidates(S, Start);
     if (FSuppressPasswordEvent || Ok) return;
     TScopedValue<bool> Rejected(FPasswordRejected, Asked);
-    DoPassword(S.Item->Name, FPassword, FSkipFile);
+    // The event takes a plain string: it gets a copy, which is wiped once kept.
+    AWByteString Given = FPassword.Bytes();
+    DoPassword(S.Item->Name, Given, FSkipFile);
+    FPassword.Assign(Given);
+    WipeText(Given);
     if (FSkipFile) return;
     Asked = true;
   }
 }
 
 bool TAWBaseArchiver::OpenWithPasswordCandidates(TEntryReadState& S, int64_t Start) {
-  const std::vector<AWByteString>& Candidates = FPasswordCandidates.For(FPassword);
+  const std::vector<AWByteString>& Candidates = FPasswordCandidates.For(FPassword.Bytes());
   std::vector<size_t> Passed;
   for (size_t I = 0; I < Candidates.size(); ++I)
     if (OpenEntryCipher(S, Start, Candidates[I])) Passed.push_back(I);

@@ -25,4 +25,18 @@ bool ConstantTimeEqual(const void* A, const void* B, size_t Count) noexcept {
   return Diff == 0;
 }
 
+void TSecureString::Assign(const AWByteString& Value) {
+  if (&Value == &FBytes) return;
+  Wipe();
+  FBytes.assign(Value);  // a longer value moves to a new buffer; the old one is wiped already
+}
+
+void TSecureString::Wipe() noexcept {
+  // Up to the capacity: a shorter value assigned before may have left older bytes behind it.
+  // Growing to the capacity allocates nothing.
+  FBytes.resize(FBytes.capacity());
+  SecureZero(FBytes.data(), FBytes.size());
+  FBytes.clear();
+}
+
 }  // namespace arkwell

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/aw_types.h"
+
 namespace arkwell {
 
 // Overwrites Count bytes with zeros, also when the memory is about to be freed.
@@ -37,5 +39,26 @@ using TSecureBytes = std::vector<uint8_t, TWipingAllocator<uint8_t>>;
 
 // Empties Bytes and gives its whole buffer back, wiped (clear() alone would keep it).
 inline void WipeBytes(TSecureBytes& Bytes) noexcept { TSecureBytes().swap(Bytes); }
+
+// A password kept for as long as its owner lives, readable as the byte string the rest of the
+// engine takes. Its whole buffer is wiped before a new value goes in and when it goes, the
+// inline buffer of a short string included. It is never copied; Swap trades with another one.
+class TSecureString {
+ public:
+  TSecureString() = default;
+  ~TSecureString() { Wipe(); }
+  TSecureString(const TSecureString&) = delete;
+  TSecureString& operator=(const TSecureString&) = delete;
+
+  const AWByteString& Bytes() const noexcept { return FBytes; }
+  bool Empty() const noexcept { return FBytes.empty(); }
+  // Wipes the old value, then copies Value in.
+  void Assign(const AWByteString& Value);
+  void Wipe() noexcept;
+  void Swap(TSecureString& Other) noexcept { FBytes.swap(Other.FBytes); }
+
+ private:
+  AWByteString FBytes;
+};
 
 }  // namespace arkwell

@@ -158,6 +158,12 @@ TEST(ArchiverSettings, PasswordAndListsAreCopies) {
   AWByteString Secret("p\xE4ss\0word", 9);  // bytes, never decoded: a zero byte survives
   A.SetPassword(Secret);
   EXPECT_EQ(A.Password(), Secret);
+  // A new password overwrites the whole of the old one, not only its first bytes.
+  A.SetPassword("x");
+  const AWByteString& Kept = A.Password();
+  EXPECT_EQ(Kept, "x");
+  EXPECT_EQ(std::string(Kept.data(), Kept.capacity()).find_first_not_of('\0', 1), std::string::npos);
+  A.SetPassword(Secret);
 
   TAWStringList Masks = {u"*.txt", u"docs\\*"};
   A.SetFileMasks(Masks);

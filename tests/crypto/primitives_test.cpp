@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "engine/crypto/aes_block.h"
 #include "engine/crypto/secure_memory.h"
@@ -124,6 +125,47 @@ TEST(SecureMemory, ComparesEveryByteAndWipes) {
   uint8_t Secret[7] = {1, 2, 3, 4, 5, 6, 7};
   SecureZero(Secret, sizeof(Secret));
   for (uint8_t V : Secret) EXPECT_EQ(V, 0);
+}
+
+// What a buffer still holds from its start to its capacity: what freeing it would leave behind.
+std::string Held(const AWByteString& S) { return std::string(S.data(), S.capacity()); }
+
+TEST(SecureMemory, SecureStringLeavesNoOldBytesBehind) {
+  struct TCase {
+    const char* Old;
+    const char* New;
+  };
+  // Heap and inline buffers, a shorter and a longer successor, UTF-8 beyond ASCII.
+  const TCase Cases[] = {
+      {"a password longer than the inline buffer", "short"},
+      {"pw", ""},
+      {"\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-\xD0\xBA\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0", "\xC3\xA4"},
+      {"\xE5\xAF\x86\xE7\xA0\x81", "\xE3\x83\x91\xE3\x82\xB9\xE3\x83\xAF\xE3\x83\xBC\xE3\x83\x89 longer than inline"},
+  };
+  for (const TCase& C : Cases) {
+    TSecureString S;
+    S.Assign(C.Old);
+    const AWByteString New = C.New;
+    const bool SameBuffer = New.size() <= S.Bytes().capacity();
+    S.Assign(New);
+    EXPECT_EQ(S.Bytes(), New) << C.Old;
+    if (SameBuffer) {
+      // The new value, then zeros only: a plain assignment keeps the old tail.
+      const std::string After = Held(S.Bytes());
+      EXPECT_EQ(After.substr(0, New.size()), New) << C.Old;
+      EXPECT_EQ(After.find_first_not_of('\0', New.size()), std::string::npos) << C.Old;
+    }
+    S.Wipe();
+    EXPECT_TRUE(S.Empty());
+    EXPECT_EQ(Held(S.Bytes()).find_first_not_of('\0'), std::string::npos) << C.Old;
+  }
+
+  TSecureString A, B;
+  A.Assign("\xC3\xA4one");
+  B.Assign("two");
+  A.Swap(B);
+  EXPECT_EQ(A.Bytes(), "two");
+  EXPECT_EQ(B.Bytes(), "\xC3\xA4one");
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ TEST(PasswordCandidates, TypedAnswersOpenEveryEncoding) {
 // Exposes the candidates, to see which one is tried first.
 class TCandidateArchiver : public TReaderArchiver {
  public:
-  std::string FirstCandidate() { return FPasswordCandidates.For(FPassword).front(); }
+  std::string FirstCandidate() { return FPasswordCandidates.For(Password()).front(); }
 };
 
 TEST(PasswordCandidates, TheOneThatWorkedIsTriedFirstOnTheNextEntry) {
