@@ -7,6 +7,7 @@
 
 #include "builder/file_dialog.h"
 #include "engine/archiver/arkwell.h"
+#include "engine/archiver/stored_archiver_settings.h"
 #include "platform/aw_types.h"
 
 namespace arkwell {
@@ -102,9 +103,6 @@ class TfmMain {
 
 // The stub a new window starts with: the stub program beside the builder.
 AWString DefaultStubFileName(const AWString& ProgramFolder);
-
-// Applies the archiver settings the window stores.
-void ApplyStoredArchiverSettings(TArkwell& Archiver);
 
 // Builds Target from the archiver's FileName and Kelvane and lets it run as a program (on
 // systems with permission bits: executable for everyone the umask allows).

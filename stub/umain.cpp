@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/archiver/scoped_value.h"
+#include "engine/archiver/stored_archiver_settings.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
 #include "engine/core/native_errors.h"
@@ -65,22 +66,7 @@ class TExtractionScope {
 TForm1::TForm1(TForm1View& View, AWString ExecutableFile)
     : FView(View), FExecutableFile(std::move(ExecutableFile)), FArchiver(new TArkwell) {
   TArkwell& A = *FArchiver;
-  A.SetName(u"Archiver");
-  A.SetExtractCorruptedFiles(false);
-  A.SetCompressionLevel(clFastest);
-  A.SetCompressionMode(1);
-  A.SetSpanningMode(smNone);
-  A.SpanningOptions().SetAdvancedNaming(true);
-  A.SpanningOptions().SetFirstVolumeSize(0);
-  A.SpanningOptions().SetVolumeSize(vsAutoDetect);
-  A.SpanningOptions().SetCustomVolumeSize(65536);
-  A.Options().SetShareMode(smShareCompat);
-  A.Options().SetFlushBuffers(true);
-  A.Options().SetOEMFileNames(true);
-  A.SetInMemory(false);
-  A.SetZip64Mode(zmDisabled);
-  A.SetUnicodeFilenames(true);
-  A.SetEncryptionMethod(caPkzipClassic);
+  ApplyStoredArchiverSettings(A);
 
   // Progress reaches the window so that it repaints, shows the current entry and can be
   // cancelled; the questions stay the engine's own.
