@@ -27,6 +27,14 @@ char16_t FoldAscii(char16_t C) { return (C >= u'A' && C <= u'Z') ? char16_t(C + 
 // each "*" from the last to the first, Ahead[k] records whether some call from (k', s + 1)
 // with k <= k' < name length accepts; a walk that reaches that "*" reads the answer there.
 bool WildcardMatch(std::u16string_view Name, std::u16string_view Mask, bool IgnoreCase) {
+  uint64_t Steps = 0;
+  return WildcardMatch(Name, Mask, IgnoreCase, Steps);
+}
+
+// Each pass of Walk's loop is a step. A walk from after a "*" ends at the next "*" or the end
+// of the mask, so the walks of one table take at most N x (the distance to the next "*"):
+// N x M for all tables, plus M + 1 for the first walk.
+bool WildcardMatch(std::u16string_view Name, std::u16string_view Mask, bool IgnoreCase, uint64_t& Steps) {
   Name = UpToNul(Name);
   Mask = UpToNul(Mask);
   if (Mask == u"*.*") return true;
@@ -39,6 +47,7 @@ bool WildcardMatch(std::u16string_view Name, std::u16string_view Mask, bool Igno
   // One call's loop from (I, J); Ahead belongs to the first "*" at or after J.
   auto Walk = [&](size_t I, size_t J, const std::vector<uint8_t>& Ahead) {
     for (;;) {
+      ++Steps;
       if (J + 1 == M && Mask[J] == u'*') return true;
       if (I == N) return J == M;
       if (J == M) return false;

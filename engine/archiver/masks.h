@@ -19,6 +19,9 @@ namespace arkwell {
 // Runs in O(name length x mask length) time and O(name length) memory, so hostile masks
 // such as "*a*a*a*a*b" against long names cannot stall a search.
 bool WildcardMatch(std::u16string_view Name, std::u16string_view Mask, bool IgnoreCase);
+// The same, adding to Steps the mask positions it visited: at most (N + 1) x (M + 1) for a
+// name of N and a mask of M characters, which the tests hold it to.
+bool WildcardMatch(std::u16string_view Name, std::u16string_view Mask, bool IgnoreCase, uint64_t& Steps);
 
 // The rules of a search mask, always without regard to ASCII case:
 //   - an empty mask matches nothing;

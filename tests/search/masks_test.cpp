@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 
@@ -139,18 +138,36 @@ TEST(WildcardMatch, AgreesWithDefinitionOnRandomTexts) {
   EXPECT_LT(Matches, 180000);
 }
 
-// A mask built to make backtracking explode: it almost matches everywhere and fails at the end.
-TEST(WildcardMatch, HostileMaskFinishesQuickly) {
-  std::u16string Mask;
-  for (int I = 0; I < 40; ++I) Mask += u"*a";
-  Mask += u"*b";
-  const std::u16string Name(4000, u'a');
-  const auto Start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(WildcardMatch(Name, Mask, true));
-  EXPECT_TRUE(WildcardMatch(Name + u"b", Mask, true));
-  EXPECT_FALSE(MatchesMask(Name, Mask));
-  const auto Elapsed = std::chrono::steady_clock::now() - Start;
-  EXPECT_LT(Elapsed, std::chrono::seconds(2));
+// Masks built to make backtracking explode: they almost match everywhere and fail at the end.
+// A backtracking matcher tries every way to spread the "*"s over the name (about 10^8 for the
+// 30-character rows, unbounded for the long one); the work allowed here is what one pass per
+// name and mask position takes.
+TEST(WildcardMatch, HostileMaskTakesBoundedWork) {
+  struct THostileCase {
+    char16_t Letter;
+    size_t NameLength;
+    int Stars;
+  };
+  const THostileCase Cases[] = {
+      {u'a', 4000, 40},
+      {u'a', 30, 12},
+      {u'\u00e4', 30, 12},   // a letter that does not fold
+      {u'\u044f', 4000, 40},
+  };
+  for (const THostileCase& C : Cases) {
+    std::u16string Mask;
+    for (int I = 0; I < C.Stars; ++I) (Mask += u'*') += C.Letter;
+    Mask += u"*b";
+    const std::u16string Name(C.NameLength, C.Letter);
+    const uint64_t Bound = (C.NameLength + 2) * (Mask.size() + 1);
+    uint64_t Steps = 0;
+    EXPECT_FALSE(WildcardMatch(Name, Mask, true, Steps)) << C.NameLength;
+    EXPECT_LE(Steps, Bound) << C.NameLength;
+    Steps = 0;
+    EXPECT_TRUE(WildcardMatch(Name + u"b", Mask, true, Steps)) << C.NameLength;
+    EXPECT_LE(Steps, Bound) << C.NameLength;
+    EXPECT_FALSE(MatchesMask(Name, Mask)) << C.NameLength;
+  }
 }
 
 struct TMaskCase {
