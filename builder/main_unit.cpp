@@ -61,7 +61,7 @@ void AttachBuildProgress(TArkwell& Archiver, std::function<void(const TBuildProg
   Archiver.OnFileProgress = [Show = std::move(Show), Last = -1](TAWBaseArchiver& A, const AWString&, double Progress,
                                                                  TAWProcessOperation Operation,
                                                                  TAWProgressPhase Phase, bool&) mutable {
-    if (Operation != poMakeSFX || A.FProgressMax < BuildProgressThreshold) return;
+    if (Operation != poMakeSFX || A.Context().FProgressMax < BuildProgressThreshold) return;
     if (Phase == ppStart) Last = -1;
     if (Phase == ppProcess && static_cast<int>(Progress) != Last) {
       Last = static_cast<int>(Progress);

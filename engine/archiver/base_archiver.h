@@ -13,6 +13,7 @@
 #include "engine/archiver/archiver_events.h"
 #include "engine/archiver/archiver_options.h"
 #include "engine/archiver/archiver_types.h"
+#include "engine/archiver/operation_context.h"
 #include "engine/archiver/password_candidates.h"
 #include "engine/container/dir_manager_host.h"
 #include "engine/core/component.h"
@@ -34,7 +35,7 @@ using TAWStringList = std::vector<AWString>;
 // Lifecycle: closed (no stream, no directory manager) -> open (Active) -> updating
 // (BeginUpdate, only while open). OpenArchive always closes first; CloseArchive on a closed
 // archiver releases what a failed open left behind; destruction closes.
-class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
+class TAWBaseArchiver : public TComponent, public TAWDirManagerHost, private TOperationObserver {
  public:
   TAWBaseArchiver();
   ~TAWBaseArchiver() override;
@@ -278,26 +279,14 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // short; true when everything was copied or a handler cancelled.
   bool FastFileAppend(TStream& OutFileStream, TStream& InFileStream, const AWString& FileName);
 
-  // State of the running operation, shared with the extraction loop, the entry reader and
-  // the block writer.
+  // The state of the running operation (or the last one): its progress, cancel, skip and
+  // password answers. Extraction, testing, the entry reader and MakeSFX start and read it;
+  // the decoding chain sees it only as its transfer control.
+  TOperationContext& Context() { return FContext; }
+  const TOperationContext& Context() const { return FContext; }
+  // The process's current folder, captured the first time a pass needs it and kept.
   AWString FCurrentDir;
-  int32_t FProcessedFileNo = 0;
-  int32_t FProcessedFileCount = 0;
-  int64_t FProcessedFilesTotalSize = 0;
-  int64_t FProcessedFilesSize = 0;
-  bool FProgressCancel = false;
   std::atomic<bool> FStopRequested{false};
-  bool FProgressEnabled = false;
-  bool FSkipFile = false;
-  // The password just typed did not open the entry: the next question says so.
-  bool FPasswordRejected = false;
-  // Skip all was answered: later entries that need a password are skipped unasked. Each
-  // extraction or test starts without it.
-  bool FSkipPasswordEntries = false;
-  int64_t FProgress = 0;
-  int64_t FProgressMax = 0;
-  bool FNoProgress = false;
-  bool FSuppressPasswordEvent = false;
 
  protected:
   int32_t FUpdateCount = 0;
@@ -358,14 +347,13 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // with State.Fault saying why.
   virtual bool DecodeEntryData(TEntryReadState& State, TStream& Source, TStream& Dest, const TDirItem& Item,
                                int32_t Count, int64_t StartPosition);
-  bool TransferEntryData(TEntryReadState& State);
-  // TransferEntryData of a whole, large entry with decrypting and inflating on threads of
-  // their own; CRC, writing and every event stay on the caller's thread. False when the
-  // system would not start the threads: nothing was read then, and Ok is left alone.
-  bool TransferEntryDataPipelined(TEntryReadState& State, bool& Ok);
-  bool ReadCompressedChunk(TEntryReadState& State, uint8_t* Buffer, int64_t Count);
-  // The chunk loop of TransferEntryData, once the decryption state (if any) is ready.
-  bool TransferChunks(TEntryReadState& State);
+  // The encryption header of State's entry, and the password that opens it: false when the
+  // data is too short for it (State.Fault set) or the entry is skipped (FSkipFile).
+  bool OpenEncryptedData(TEntryReadState& State);
+  // Runs the decoding chain over State's data (the source on its first data byte, the cipher
+  // ready), on threads when MayUseThreads and the entry is large and read whole. False with
+  // State.Fault set when the data failed.
+  bool TransferEntryData(TEntryReadState& State, TTransferControl& Control, bool MayUseThreads);
   // The password loop: leaves the source on the first encrypted data byte with the
   // decryption state ready, or sets FSkipFile. Every encoding of the password is tried.
   void CheckEntryPassword(TEntryReadState& State);
@@ -416,6 +404,13 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost {
   // Writes the directory of an archive that has none yet (nothing but an optional stub).
   void FinishEmptyArchive();
   TAWPrompts* FPrompts = nullptr;
+  TOperationContext FContext{*this};
+  // TOperationObserver: the context's reports become this archiver's events.
+  void OperationFileProgress(const AWString& FileName, double Progress, TAWProcessOperation Operation,
+                             TAWProgressPhase Phase, bool& Cancel) override;
+  void OperationOverallProgress(double Progress, TAWProcessOperation Operation, TAWProgressPhase Phase,
+                                bool& Cancel) override;
+  void OperationDiskFull(bool& Cancel) override;
 };
 
 }  // namespace arkwell

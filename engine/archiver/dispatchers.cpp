@@ -68,6 +68,19 @@ void TAWBaseArchiver::DoFileProgress(const AWString& FileName, double Progress,
   if (FStopRequested.load(std::memory_order_relaxed)) Cancel = true;
 }
 
+void TAWBaseArchiver::OperationFileProgress(const AWString& FileName, double Progress,
+                                            TAWProcessOperation Operation, TAWProgressPhase Phase,
+                                            bool& Cancel) {
+  DoFileProgress(FileName, Progress, Operation, Phase, Cancel);
+}
+
+void TAWBaseArchiver::OperationOverallProgress(double Progress, TAWProcessOperation Operation,
+                                               TAWProgressPhase Phase, bool& Cancel) {
+  DoOverallProgress(Progress, Operation, Phase, Cancel);
+}
+
+void TAWBaseArchiver::OperationDiskFull(bool& Cancel) { DoDiskFull(-1, FFileName, Cancel); }
+
 void TAWBaseArchiver::DoCopyTempFileProgress(double Progress, TAWProgressPhase ProgressPhase,
                                              bool& Cancel) {
   Cancel = false;
@@ -112,18 +125,18 @@ void TAWBaseArchiver::DoPassword(const AWString& FileName, AWByteString& NewPass
     OnPassword(*this, FileName, NewPassword, SkipFile);
     return;
   }
-  if (FSkipPasswordEntries) {
+  if (FContext.FSkipPasswordEntries) {
     SkipFile = true;
     return;
   }
-  const AWString Notice = FPasswordRejected ? Format(SWrongPassword, {FileName}) : AWString();
+  const AWString Notice = FContext.FPasswordRejected ? Format(SWrongPassword, {FileName}) : AWString();
   TPasswordReply Reply = Prompts().AskPassword(Format(SPasswordCaption, {FileName}), SPasswordLabel, Notice);
   if (Reply.Password) {
     NewPassword = std::move(*Reply.Password);
     SkipFile = false;
   } else {
     SkipFile = true;
-    FSkipPasswordEntries = Reply.SkipAll;
+    FContext.FSkipPasswordEntries = Reply.SkipAll;
   }
 }
 

@@ -7,27 +7,11 @@
 
 #include "engine/codecs/aes_transform.h"
 #include "engine/codecs/classic_cipher.h"
-#include "engine/codecs/decode_chunk.h"
+#include "engine/codecs/decode_chain.h"
 #include "engine/container/dir_item.h"
 #include "engine/container/zip_records.h"
 
 namespace arkwell {
-
-// The first thing found wrong with an entry's data; the reader names it after its message.
-enum class TEntryFault {
-  efNone,
-  efLocalHeader,     // the local header offset lies outside the archive
-  efSizes,           // the directory's sizes do not fit a 64-bit count
-  efMethod,          // a compression method this reader does not decode
-  efEncryption,      // an encryption this reader cannot undo
-  efDecoder,         // the inflate decoder could not be set up
-  efDataEnds,        // fewer compressed bytes than the entry needs
-  efDataError,       // inflate found the deflate data damaged
-  efTooLong,         // the data decodes to more bytes than the directory's size
-  efShort,           // ... to fewer bytes than that
-  efCrc,             // the decoded data's CRC-32 is not the directory's
-  efAuthentication,  // the AES authentication code does not match
-};
 
 struct TEntryReadState {
   TStream* Source = nullptr;
@@ -39,11 +23,10 @@ struct TEntryReadState {
   TAWLocalFileHeader Local;
   int64_t CompSize = 0;    // compressed bytes to read, without encryption headers
   int64_t UncompSize = 0;  // decoded size the directory promises
-  int64_t TotalRead = 0;
-  int64_t OutTotal = 0;
+  int64_t OutTotal = 0;     // decoded bytes that reached Dest
   int32_t Count = 0;
   int64_t StartPosition = 0;
-  TDecodeChunkState Decoder;  // holds the running CRC
+  uint32_t Crc = 0;           // CRC-32 of the decoded bytes
   TEntryFault Fault = TEntryFault::efNone;
 };
 

@@ -8,7 +8,8 @@
 
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/entry_read_state.h"
-#include "engine/codecs/decode_chunk.h"
+#include "engine/codecs/decode_chain.h"
+#include "engine/codecs/entry_decoder.h"
 #include "engine/codecs/inflate_stream.h"
 #include "engine/container/byte_cursor.h"
 #include "engine/container/dir_manager.h"
@@ -154,7 +155,7 @@ bool IsAESEntry(const TDirItem& Item) {
 bool EntryDataChecksOut(TEntryReadState& S) {
   const TDirItem& Item = *S.Item;
   if (Item.CentralDir.extractVersion >= FirstUnsupportedAESVersion) return true;
-  const uint32_t Crc = ~S.Decoder.Crc;
+  const uint32_t Crc = S.Crc;
   if (S.Transform) {
     S.Transform->LoadFileStorageEndBlock(*S.Source, 0);
     if (!S.Transform->IsDirItemCorrupted(Item, Crc)) return true;
@@ -192,13 +193,20 @@ void TAWBaseArchiver::ReadEntryData(int32_t Index, TStream& Dest, int32_t Count,
   // Only the last volume of a split or spanned archive is open: an entry that starts on an
   // earlier one cannot be read from it.
   if (EntryVolume != LastVolume) throw EAWException(NativeVolumeUnavailable, this);
+  int64_t ProgressMax = Count + StartPosition != 0 ? Count + StartPosition : Item.UncompressedSize();
+  if (ProgressMax == 0) ProgressMax = 2;
+  FContext.BeginEntry(Item.Name, Item.Operation, ProgressMax);
+  // The context keeps the name only while this copy of the item lives.
+  struct TEndEntry {
+    TOperationContext& C;
+    ~TEndEntry() { C.EndEntry(); }
+  } EndEntry{FContext};
   // A local header offset the archive cannot hold makes this entry corrupt; it must not end
   // the extraction of the other entries with a stream error.
   const int64_t At = Item.LocalHeaderOffset();
   TEntryReadState S;
   S.Item = &Item;
   bool Ok = false;
-  FSkipFile = false;
   const int64_t ArchiveSize = FPassArchiveSize >= 0 ? FPassArchiveSize : FCompressedStream->Size();
   if (At >= 0 && At <= ArchiveSize - static_cast<int64_t>(LocalFileHeaderSize)) {
     const int64_t Span = static_cast<int64_t>(LocalFileHeaderSize) + Item.CentralDir.nameLength +
@@ -213,7 +221,7 @@ void TAWBaseArchiver::ReadEntryData(int32_t Index, TStream& Dest, int32_t Count,
   } else {
     Failed(S, TEntryFault::efLocalHeader);
   }
-  if (!Ok && !FProgressCancel && !FExtractCorruptedFiles && !FSkipFile)
+  if (!Ok && !FContext.FProgressCancel && !FExtractCorruptedFiles && !FContext.FSkipFile)
     throw EAWException(NativeEntryDataCorrupt, this, FaultText(S));
 }
 
@@ -228,8 +236,6 @@ bool TAWBaseArchiver::DecodeEntryData(TEntryReadState& S, TStream& Source, TStre
   if (IsAESEntry(Item)) S.Transform = MakeAESReader(Item, FPassword.Bytes());
 
   S.Local = ReadLocalHeader(Source);
-  S.Decoder.Crc = 0xFFFFFFFF;
-  S.OutTotal = 0;
   S.CompSize = Item.CompressedSize();
   S.UncompSize = Item.UncompressedSize();
   if (S.CompSize < 0 || S.UncompSize < 0) return Failed(S, TEntryFault::efSizes);
@@ -238,114 +244,65 @@ bool TAWBaseArchiver::DecodeEntryData(TEntryReadState& S, TStream& Source, TStre
     const int64_t Room = std::max<int64_t>(0, DMHandle->CentralDirOffset - Source.Position());
     S.CompSize = std::min(S.CompSize, Room);
   }
-  FProgressMax = Count + StartPosition != 0 ? Count + StartPosition : S.UncompSize;
-  if (FProgressMax == 0) FProgressMax = 2;
 
   const uint16_t Method = Item.CompressionMethod;
-  FSkipFile = false;
   bool Ok = false;
   if (Method == 9) throw EAWException(NativeDeflate64Unsupported, nullptr);
   // An encrypted entry marked for AES whose version is beyond what this reader knows has no
   // way to be decrypted.
   const bool Decryptable = !S.Encrypted || Item.AWEncryptionAlgorithm == caPkzipClassic || S.Transform;
-  if (Method != 0 && Method != 8)
+  if (!DecodesMethod(Method)) {
     Failed(S, TEntryFault::efMethod);
-  else if (!Decryptable)
+  } else if (!Decryptable) {
     Failed(S, TEntryFault::efEncryption);
-  else
-    Ok = TransferEntryData(S);
+  } else if (S.Encrypted && !OpenEncryptedData(S)) {
+    return false;
+  } else {
+    Ok = TransferEntryData(S, FContext, true);
+  }
   if (Count == 0 && S.OutTotal != S.UncompSize)
     Ok = Failed(S, S.OutTotal > S.UncompSize ? TEntryFault::efTooLong : TEntryFault::efShort);
   if (!Ok) return false;
-  if (FSkipFile || Count != 0) return true;  // a partial read has no verdict
+  if (FContext.FSkipFile || Count != 0) return true;  // a partial read has no verdict
   return EntryDataChecksOut(S);
 }
 
-bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S) {
-  FSkipFile = false;
+bool TAWBaseArchiver::OpenEncryptedData(TEntryReadState& S) {
+  S.CompSize -= S.Transform ? S.Transform->GetFileStorageStartBlockSize() + S.Transform->GetFileStorageEndBlockSize()
+                            : static_cast<int64_t>(ClassicHeaderSize);
+  // Too short to hold its own encryption header: nothing in it can be right.
+  if (S.CompSize < 0) return Failed(S, TEntryFault::efDataEnds);
+  CheckEntryPassword(S);
+  return !FContext.FSkipFile;
+}
+
+bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S, TTransferControl& Control, bool MayUseThreads) {
+  std::unique_ptr<TEntryDecoder> Decoder = MakeEntryDecoder(S.Item->CompressionMethod);
+  if (!Decoder) return Failed(S, TEntryFault::efMethod);
+  if (!Decoder->Opened()) return Failed(S, TEntryFault::efDecoder);
+  TChunkSource Source(*S.Source, S.CompSize);
+  TEntryCipher Cipher;
   if (S.Encrypted) {
-    S.CompSize -= S.Transform ? S.Transform->GetFileStorageStartBlockSize() + S.Transform->GetFileStorageEndBlockSize()
-                              : static_cast<int64_t>(ClassicHeaderSize);
-    // Too short to hold its own encryption header: nothing in it can be right.
-    if (S.CompSize < 0) return Failed(S, TEntryFault::efDataEnds);
-    CheckEntryPassword(S);
-    if (FSkipFile) return false;
+    if (S.Transform)
+      Cipher.Transform = S.Transform.get();
+    else
+      Cipher.Classic = &S.ClassicKeys;
   }
+  // A whole-entry read needs nothing past the declared size; a partial read stops at its range.
+  TEntrySink Sink(*S.Dest, Control, S.Count == 0 ? S.UncompSize : -1);
+  TDecodeChain Chain(Source, Cipher, *Decoder, Sink);
   // A whole entry of more than one chunk is worth threads of its own (when there is a second
   // core, asked once: the system reads it from a file); partial reads and small entries stay
   // on this one.
   static const bool SeveralCores = std::thread::hardware_concurrency() != 1;
-  if (S.Count == 0 && S.StartPosition == 0 && S.CompSize > static_cast<int64_t>(DecodeChunkSize) && SeveralCores) {
-    bool Ok = false;
-    if (TransferEntryDataPipelined(S, Ok)) return Ok;
-  }
-  return TransferChunks(S);
-}
-
-bool TAWBaseArchiver::TransferChunks(TEntryReadState& S) {
-  // Sized by the entry and left uncleared: reading many small entries must not zero a
-  // megabyte for each.
-  const auto InputSize = static_cast<size_t>(std::clamp<int64_t>(S.CompSize, 1, DecodeChunkSize));
-  std::unique_ptr<uint8_t[]> Input(new uint8_t[InputSize]);
-  // Stored entries need no decoder: many small ones must not pay for setting one up.
-  std::unique_ptr<TInflateStream> Inflate;
-  if (S.Item->CompressionMethod != 0) {
-    Inflate = std::make_unique<TInflateStream>();
-    if (!Inflate->Opened()) return Failed(S, TEntryFault::efDecoder);
-  }
-
-  TDecodeChunkState& D = S.Decoder;
-  D.Archiver = this;
-  D.Item = S.Item;
-  D.Dest = S.Dest;
-  D.Inflate = Inflate.get();
-  D.Input = Input.get();
-  // A whole-entry read needs nothing past the declared size; a partial read stops at its range.
-  if (S.Count == 0) D.OutputLimit = S.UncompSize;
-  if (S.Encrypted) {
-    D.Transform = S.Transform.get();
-    D.ClassicKeys = S.Transform ? nullptr : &S.ClassicKeys;
-  }
-  int64_t Skip = 0;
-  S.TotalRead = 0;
-  while (S.TotalRead < S.CompSize) {
-    const int64_t N = std::min<int64_t>(DecodeChunkSize, S.CompSize - S.TotalRead);
-    if (!ReadCompressedChunk(S, Input.get(), N)) return Failed(S, TEntryFault::efDataEnds);
-    D.ChunkLength = N;
-    D.ReadBefore = S.TotalRead;
-    // The chunk is never empty here: a failure is damaged deflate data.
-    if (!DecodeChunk(D)) return Failed(S, TEntryFault::efDataError);
-    const int64_t Produced = D.Produced;
-    S.OutTotal += Produced;
-    S.TotalRead += N;
-    if (D.OutputLimit >= 0 && S.OutTotal > D.OutputLimit) return Failed(S, TEntryFault::efTooLong);
-    if (S.Count > 0 || S.StartPosition > 0) {
-      // Only the chunk that holds StartPosition and those after it are kept; Skip is where
-      // StartPosition lies in what was kept.
-      if (S.OutTotal < S.StartPosition)
-        S.Dest->SetPosition(0);
-      else if (S.OutTotal - Produced < S.StartPosition)
-        Skip = S.StartPosition - (S.OutTotal - Produced);
-      if (S.Count > 0 && S.StartPosition + S.Count <= S.OutTotal) {
-        if (S.StartPosition > 0) S.Dest->SetPosition(Skip);
-        break;
-      }
-    }
-    if (FProgressCancel) break;
-  }
-  return true;
-}
-
-bool TAWBaseArchiver::ReadCompressedChunk(TEntryReadState& S, uint8_t* Buffer, int64_t Count) {
-  int64_t Done = 0;
-  while (Done < Count) {
-    const int64_t N = S.Source->Read(Buffer + Done, Count - Done);
-    if (N <= 0) break;
-    Done += N;
-  }
-  // The entry lies wholly in this file (ReadEntryData refuses others), so a short read is a
-  // damaged or truncated archive: fail now rather than read the bytes again from elsewhere.
-  return Done == Count;
+  const bool Threads = MayUseThreads && SeveralCores && S.Count == 0 && S.StartPosition == 0 &&
+                       S.CompSize > static_cast<int64_t>(DecodeChunkSize);
+  bool Ok = false;
+  if (!Threads || !Chain.RunThreaded(Ok)) Ok = Chain.Run(S.Count, S.StartPosition);
+  S.OutTotal = Sink.Total();
+  S.Crc = Sink.Crc32();
+  if (!Ok) Failed(S, Chain.Fault());
+  return Ok;
 }
 
 }  // namespace arkwell

@@ -72,7 +72,7 @@ void TAWBaseArchiver::ExtractToStream(const AWString& FileName, TStream& Stream)
   CheckActive();
   int32_t Index = -1;
   if (!FindEntryByName(FileName, Index)) throw EAWException(NativeEntryNotFound, {FileName}, this);
-  FProgressCancel = false;
+  FContext.FProgressCancel = false;
   ReadEntryData(Index, Stream, 0, 0);
 }
 
@@ -88,13 +88,13 @@ void TAWBaseArchiver::ExtractToBuffer(const AWString& FileName, void* Buffer, in
   const int64_t Size = DMHandle->CDir.GetItemPtr(Index)->UncompressedSize();
   const int64_t Wanted = Count == 0 ? Size : Count;
   if (Count != 0 && StartPosition >= Size) return;
-  FProgressCancel = false;
+  FContext.FProgressCancel = false;
   // Count 0 decodes and checks the whole entry; a range stops once it is filled, without a
   // verdict on the rest (a range that reaches the entry's end gets the full check).
   TWindowStream Window(static_cast<uint8_t*>(Buffer), Count == 0 ? 0 : StartPosition, Wanted,
-                       Count != 0, FProgressCancel);
+                       Count != 0, FContext.FProgressCancel);
   ReadEntryData(Index, Window, 0, 0);
-  if (Window.Filled) FProgressCancel = false;
+  if (Window.Filled) FContext.FProgressCancel = false;
 }
 
 void TAWBaseArchiver::ExtractToString(const AWString& FileName, AWString& Text) {

@@ -93,24 +93,20 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
   TAWDirArray& Dir = DMHandle->CDir;
   const bool Reports = Operation == poExtract || Operation == poTest;
 
-  FProcessedFileNo = 0;
   FTargetFolder.reset();
   FMadeFolders.clear();
-  FProgressCancel = false;
-  FProgressEnabled = true;
-  FSkipPasswordEntries = false;
-  if (ItemNo != -1) {
-    FProcessedFileCount = 1;
-  } else {
-    FProcessedFileCount = 0;
+  int32_t Count = 1;
+  if (ItemNo == -1) {
+    Count = 0;
     for (int32_t I = 0; I < Dir.Count(); ++I)
-      if (Dir.GetItemPtr(I)->Tagged) ++FProcessedFileCount;
+      if (Dir.GetItemPtr(I)->Tagged) ++Count;
   }
+  FContext.Begin(Count);
 
   TScopedValue<int64_t> ArchiveSize(FPassArchiveSize, FCompressedStream ? FCompressedStream->Size() : -1);
   TAWAction Action = fxaIgnore;
-  if (Reports) DoOverallProgress(0, Operation, ppStart, FProgressCancel);
-  if (!FProgressCancel) {
+  if (Reports) DoOverallProgress(0, Operation, ppStart, FContext.FProgressCancel);
+  if (!FContext.FProgressCancel) {
     int32_t I = ItemNo == -1 ? 0 : ItemNo;
     while (I < Dir.Count()) {
       if (!Dir.GetItemPtr(I)->Tagged) {
@@ -132,8 +128,8 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
           if (FCurrentDir.empty()) FCurrentDir = GetCurrentDir();
           const AWString DestDir =
               IncludeTrailingPathDelimiter(FBaseDir.empty() ? FCurrentDir : FBaseDir);
-          if (Reports) DoFileProgress(Stored, 0, Operation, ppStart, FProgressCancel);
-          if (FProgressCancel) {
+          if (Reports) DoFileProgress(Stored, 0, Operation, ppStart, FContext.FProgressCancel);
+          if (FContext.FProgressCancel) {
             StopAll = true;
             break;
           }
@@ -142,19 +138,19 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
           } else if (Operation == poTest) {
             TestEntry(I);
           }
-          const bool Saved = FProgressCancel;
-          if (Reports) DoFileProgress(Stored, 100, Operation, ppEnd, FProgressCancel);
-          FProgressCancel = FProgressCancel || Saved;
-          if (FProgressCancel) {
+          const bool Saved = FContext.FProgressCancel;
+          if (Reports) DoFileProgress(Stored, 100, Operation, ppEnd, FContext.FProgressCancel);
+          FContext.FProgressCancel = FContext.FProgressCancel || Saved;
+          if (FContext.FProgressCancel) {
             StopAll = true;
             break;
           }
-          ++FProcessedFileNo;
+          ++FContext.FProcessedFileNo;
         } catch (const EAWException& E) {
           DoProcessFileFailure(Shown(Name), Operation, E.NativeError, E.ErrorCode, E.Message(), Action);
         }
       } while (Action == fxaRetry);
-      if (StopAll || Action == fxaAbort || FProgressCancel) break;
+      if (StopAll || Action == fxaAbort || FContext.FProgressCancel) break;
       ++I;
       if (ItemNo != -1) break;
     }
@@ -162,11 +158,11 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
   FTargetFolder.reset();
   if (Operation == poExtract) FinishMadeFolders();
   if (Reports) {
-    const bool Saved = FProgressCancel;
-    DoOverallProgress(100, Operation, ppEnd, FProgressCancel);
-    FProgressCancel = FProgressCancel || Saved;
+    const bool Saved = FContext.FProgressCancel;
+    DoOverallProgress(100, Operation, ppEnd, FContext.FProgressCancel);
+    FContext.FProgressCancel = FContext.FProgressCancel || Saved;
   }
-  if (FProgressCancel || Action == fxaAbort) CancelUpdate();
+  if (FContext.FProgressCancel || Action == fxaAbort) CancelUpdate();
 }
 
 void TAWBaseArchiver::FinishMadeFolders() {
@@ -291,7 +287,7 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
   if (HasTime) FileSetWriteTime(Output->File(), WriteTime);
   const bool UnixBitsSet = FOptions->SetAttributes() && SetUnixBits(*Output, Attr, Host);
   if (FOptions->FlushBuffers() && OnRemovableDrive(Dest)) FlushFileBuffers(Output->File());
-  if (FSkipFile || FProgressCancel) return;  // Output's destructor removes the file
+  if (FContext.FSkipFile || FContext.FProgressCancel) return;  // Output's destructor removes the file
   try {
     Output->Commit(Kind != TTargetKind::None);
   } catch (const EFileError& E) {

@@ -153,21 +153,21 @@ bool TAWBaseArchiver::FastFileAppend(TStream& OutFileStream, TStream& InFileStre
   const std::unique_ptr<uint8_t[]> Buffer(new uint8_t[AppendBlockSize]);
   bool Result = true;
 
-  if (FProgressEnabled) {
-    DoFileProgress(FileName, 0, poMakeSFX, ppStart, FProgressCancel);
-    DoOverallProgress(0, poMakeSFX, ppStart, FProgressCancel);
+  if (FContext.FProgressEnabled) {
+    DoFileProgress(FileName, 0, poMakeSFX, ppStart, FContext.FProgressCancel);
+    DoOverallProgress(0, poMakeSFX, ppStart, FContext.FProgressCancel);
   }
-  FProgressMax = Total;
+  FContext.FProgressMax = Total;
   int64_t Done = 0;
   for (;;) {
-    FProgress = Done;
+    FContext.FProgress = Done;
     // Each block's events report the share copied before it, so 100 comes only with ppEnd.
-    if (FProgressEnabled) {
-      const double Progress = Percent(FProgress, FProgressMax);
-      DoFileProgress(FileName, Progress, poMakeSFX, ppProcess, FProgressCancel);
-      if (FProgressCancel) break;
-      DoOverallProgress(Progress, poMakeSFX, ppProcess, FProgressCancel);
-      if (FProgressCancel) break;
+    if (FContext.FProgressEnabled) {
+      const double Progress = Percent(FContext.FProgress, FContext.FProgressMax);
+      DoFileProgress(FileName, Progress, poMakeSFX, ppProcess, FContext.FProgressCancel);
+      if (FContext.FProgressCancel) break;
+      DoOverallProgress(Progress, poMakeSFX, ppProcess, FContext.FProgressCancel);
+      if (FContext.FProgressCancel) break;
     }
     // Never past the size measured at the start, so a file that grows meanwhile cannot add
     // bytes behind the archive's end record.
@@ -181,9 +181,9 @@ bool TAWBaseArchiver::FastFileAppend(TStream& OutFileStream, TStream& InFileStre
     if (Done >= Total) break;
   }
 
-  if (FProgressEnabled) {
-    DoFileProgress(FileName, 100, poMakeSFX, ppEnd, FProgressCancel);
-    DoOverallProgress(100, poMakeSFX, ppEnd, FProgressCancel);
+  if (FContext.FProgressEnabled) {
+    DoFileProgress(FileName, 100, poMakeSFX, ppEnd, FContext.FProgressCancel);
+    DoOverallProgress(100, poMakeSFX, ppEnd, FContext.FProgressCancel);
   }
   return Result;
 }
@@ -241,8 +241,7 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
     Out.WriteBuffer(Stub.data(), Shift);
 
     // A cancel left over from an earlier operation would stop this one before it starts.
-    FProgressCancel = false;
-    FProgressEnabled = true;
+    FContext.Begin(1);
     if (!FastFileAppend(Out, *Archive, FFileName)) throw EAWException(NativeMakeSFXFailed, this);
     // A handler cancelled: end without a result (the guard removes the partial file).
     if (Out.Size() < Shift + Layout.StreamSize) return;

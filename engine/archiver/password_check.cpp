@@ -7,6 +7,7 @@
 #include "engine/archiver/entry_read_state.h"
 #include "engine/archiver/scoped_value.h"
 #include "engine/codecs/null_stream.h"
+#include "engine/codecs/transfer_control.h"
 #include "engine/container/byte_cursor.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
@@ -50,7 +51,6 @@ class TPasswordSwap {
 }  // namespace
 
 void TAWBaseArchiver::CheckEntryPassword(TEntryReadState& S) {
-  FSkipFile = false;
   const int64_t Start = S.Source->Position();
   // Only a password given for this entry is called wrong; one kept from an earlier entry
   // simply does not fit this one.
@@ -58,16 +58,16 @@ void TAWBaseArchiver::CheckEntryPassword(TEntryReadState& S) {
   for (;;) {
     // A classic entry without a password asks before trying. When nobody may be asked it is
     // tried all the same, so that the stream and keys stand on the data decoded with it.
-    const bool AskFirst = !S.Transform && FPassword.Empty() && !FSuppressPasswordEvent;
+    const bool AskFirst = !S.Transform && FPassword.Empty() && !FContext.FSuppressPasswordEvent;
     const bool Ok = !AskFirst && OpenWithPasswordCandidates(S, Start);
-    if (FSuppressPasswordEvent || Ok) return;
-    TScopedValue<bool> Rejected(FPasswordRejected, Asked);
+    if (FContext.FSuppressPasswordEvent || Ok) return;
+    TScopedValue<bool> Rejected(FContext.FPasswordRejected, Asked);
     // The event takes a plain string: it gets a copy, which is wiped once kept.
     AWByteString Given = FPassword.Bytes();
-    DoPassword(S.Item->Name, Given, FSkipFile);
+    DoPassword(S.Item->Name, Given, FContext.FSkipFile);
     FPassword.Assign(Given);
     WipeText(Given);
-    if (FSkipFile) return;
+    if (FContext.FSkipFile) return;
     Asked = true;
   }
 }
@@ -124,8 +124,9 @@ bool TAWBaseArchiver::PasswordDecodesEntry(const TEntryReadState& S, int64_t Sta
   T.UncompSize = S.UncompSize;
   if (S.Transform) T.Transform = MakeAESReader(*S.Item, Password);
   if (!OpenEntryCipher(T, Start, Password)) return false;
-  TScopedValue<bool> Quiet(FProgressEnabled, false);
-  return TransferChunks(T) && T.OutTotal == T.UncompSize && EntryDataChecksOut(T);
+  // Nothing is reported and nothing can cancel it: it only decides which password is right.
+  TQuietTransfer Quiet;
+  return TransferEntryData(T, Quiet, false) && T.OutTotal == T.UncompSize && EntryDataChecksOut(T);
 }
 
 bool TAWBaseArchiver::IsFilePasswordValid(const AWString& FileName, const AWByteString& Password) {
@@ -166,7 +167,7 @@ bool TAWBaseArchiver::IsFilePasswordValid(const AWString& FileName, const AWByte
 
   // The quick check lets a wrong password through now and then; decoding the whole entry
   // with it, without asking anybody, settles it.
-  TScopedValue<bool> Quiet(FSuppressPasswordEvent, true);
+  TScopedValue<bool> Quiet(FContext.FSuppressPasswordEvent, true);
   TPasswordSwap Swap(FPassword, FPasswordCandidates, Password);
   try {
     if (!Item.IsFolder()) {

@@ -1,7 +1,7 @@
 // The guarded block writer and its disk-full retry loop.
 #include "engine/codecs/write_chunk.h"
 
-#include "engine/archiver/base_archiver.h"
+#include "engine/codecs/transfer_control.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -28,18 +28,13 @@ bool WriteWhole(TStream& Stream, const uint8_t* Data, int64_t Count) {
 
 }  // namespace
 
-bool WriteChunk(TAWBaseArchiver& Archiver, TStream& Stream, const void* Buffer, int32_t Count) {
+bool WriteChunk(TTransferControl& Control, TStream& Stream, const void* Buffer, int32_t Count) {
   if (Count <= 0) return true;
   const auto* Data = static_cast<const uint8_t*>(Buffer);
   const int64_t Start = Stream.Position();
   // No retry limit: only the user (or a handler) ends a full disk.
   while (!WriteWhole(Stream, Data, Count)) {
-    bool Cancel = true;
-    Archiver.DoDiskFull(-1, Archiver.FileName(), Cancel);
-    if (Cancel) {
-      Archiver.FProgressCancel = true;
-      return false;
-    }
+    if (!Control.RetryFullDisk()) return false;
     Stream.SetPosition(Start);
   }
   return true;

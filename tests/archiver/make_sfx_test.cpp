@@ -336,7 +336,7 @@ TEST(MakeSFX, FastFileAppendEventsPerBlock) {
       TArkwell A;
       TRecorder R;
       R.Attach(A);
-      A.FProgressEnabled = true;
+      A.Context().FProgressEnabled = true;
       EXPECT_TRUE(A.FastFileAppend(Out, In, u"dir/in.zip"));
       ExpectProgress(R.Of(true, ppProcess), C.Process, "file");
       ExpectProgress(R.Of(false, ppProcess), C.Process, "overall");
@@ -346,7 +346,7 @@ TEST(MakeSFX, FastFileAppendEventsPerBlock) {
       EXPECT_TRUE(R.Events.front().File && R.Events.front().Phase == ppStart);
       EXPECT_TRUE(!R.Events.back().File && R.Events.back().Phase == ppEnd);
       EXPECT_EQ(R.FileNames.front(), u"dir\\in.zip") << "handlers see backslashes";
-      EXPECT_EQ(A.FProgressMax, C.Size);
+      EXPECT_EQ(A.Context().FProgressMax, C.Size);
 
       std::string Got;
       if (Files) {
@@ -363,7 +363,7 @@ TEST(MakeSFX, FastFileAppendWithoutProgressRaisesNoEvents) {
   TArkwell A;
   TRecorder R;
   R.Attach(A);
-  A.FProgressEnabled = false;
+  A.Context().FProgressEnabled = false;
   TMemoryStream Out, In;
   const std::string Input = PatternBytes(MiB + 10);
   In.WriteBuffer(Input.data(), static_cast<int64_t>(Input.size()));
@@ -379,7 +379,7 @@ TEST(MakeSFX, FastFileAppendCancelStopsAtABlockBoundary) {
   TRecorder R;
   R.Cancel = [](const TEvent& E) { return !E.File && E.Phase == ppProcess && E.Progress > 0; };
   R.Attach(A);
-  A.FProgressEnabled = true;
+  A.Context().FProgressEnabled = true;
   TMemoryStream Out, In;
   const std::string Input = PatternBytes(3 * MiB);
   In.WriteBuffer(Input.data(), static_cast<int64_t>(Input.size()));
@@ -433,7 +433,7 @@ TEST(MakeSFX, StaleCancelFlagDoesNotStopTheNextRun) {
   TSfxSetup S(ThreeEntries(), 1000);
   TRecorder R;
   R.Attach(S.Arc);
-  S.Arc.FProgressCancel = true;
+  S.Arc.Context().FProgressCancel = true;
   S.Arc.MakeSFX(S.Target);
   EXPECT_EQ(fs::file_size(fs::path(S.Target)), 1000 + ThreeEntries().size());
 }

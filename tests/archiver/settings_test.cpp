@@ -38,8 +38,8 @@ TEST(ArchiverSettings, DefaultsAfterCreate) {
   EXPECT_TRUE(A.OpenCorruptedArchives());
   EXPECT_FALSE(A.Active());
   EXPECT_FALSE(A.InUpdate());
-  EXPECT_FALSE(A.FNoProgress);
-  EXPECT_FALSE(A.FSuppressPasswordEvent);
+  EXPECT_FALSE(A.Context().FNoProgress);
+  EXPECT_FALSE(A.Context().FSuppressPasswordEvent);
   EXPECT_FALSE(A.OnFileProgress || A.OnOverallProgress || A.OnConfirmOverwrite ||
                A.OnPassword || A.OnProcessFileFailure || A.OnDiskFull || A.AfterOpen ||
                A.OnExtractFile || A.OnStoreFile);

@@ -48,10 +48,10 @@ TEST(WriteChunk, WholeBlockNeedsNoDispatch) {
   TFullDiskStream S;
   S.Room = 100;
   S.SplitWrites = true;  // a block taken in parts is still whole
-  EXPECT_TRUE(WriteChunk(A, S, "hello world", 11));
+  EXPECT_TRUE(WriteChunk(A.Context(), S, "hello world", 11));
   EXPECT_EQ(S.Text(), "hello world");
-  EXPECT_TRUE(WriteChunk(A, S, "", 0));
-  EXPECT_FALSE(A.FProgressCancel);
+  EXPECT_TRUE(WriteChunk(A.Context(), S, "", 0));
+  EXPECT_FALSE(A.Context().FProgressCancel);
 }
 
 TEST(WriteChunk, HandlerThatFreesSpaceGetsTheBlockRewrittenInPlace) {
@@ -61,7 +61,7 @@ TEST(WriteChunk, HandlerThatFreesSpaceGetsTheBlockRewrittenInPlace) {
     TFullDiskStream S;
     S.Throws = Throws;
     S.Room = 4;
-    ASSERT_TRUE(WriteChunk(A, S, "head", 4));
+    ASSERT_TRUE(WriteChunk(A.Context(), S, "head", 4));
     S.Room = 3;  // "bod" fits, then the disk is full
     int Calls = 0;
     A.OnDiskFull = [&](TAWBaseArchiver& Sender, int32_t Volume, const AWString& Name,
@@ -73,10 +73,10 @@ TEST(WriteChunk, HandlerThatFreesSpaceGetsTheBlockRewrittenInPlace) {
       // Nothing freed on the first call; enough on the second.
       if (++Calls == 2) S.Room = 100;
     };
-    EXPECT_TRUE(WriteChunk(A, S, "body", 4));
+    EXPECT_TRUE(WriteChunk(A.Context(), S, "body", 4));
     EXPECT_EQ(Calls, 2);
     EXPECT_EQ(S.Text(), "headbody") << "throws " << Throws;
-    EXPECT_FALSE(A.FProgressCancel);
+    EXPECT_FALSE(A.Context().FProgressCancel);
   }
 }
 
@@ -85,8 +85,8 @@ TEST(WriteChunk, CancelStopsWithFalseAndRaisesTheCancelFlag) {
   TFullDiskStream S;
   S.Room = 2;
   A.OnDiskFull = [](TAWBaseArchiver&, int32_t, const AWString&, bool& Cancel) { Cancel = true; };
-  EXPECT_FALSE(WriteChunk(A, S, "data", 4));
-  EXPECT_TRUE(A.FProgressCancel);
+  EXPECT_FALSE(WriteChunk(A.Context(), S, "data", 4));
+  EXPECT_TRUE(A.Context().FProgressCancel);
 }
 
 TEST(WriteChunk, WithoutHandlerAFullDiskIsNativeError65) {
@@ -96,12 +96,12 @@ TEST(WriteChunk, WithoutHandlerAFullDiskIsNativeError65) {
     TFullDiskStream S;
     S.Throws = Throws;
     try {
-      WriteChunk(A, S, "data", 4);
+      WriteChunk(A.Context(), S, "data", 4);
       ADD_FAILURE() << "no error for a full disk";
     } catch (const EAWException& E) {
       EXPECT_EQ(E.NativeError, 65);
     }
-    EXPECT_FALSE(A.FProgressCancel);
+    EXPECT_FALSE(A.Context().FProgressCancel);
   }
 }
 
@@ -113,8 +113,8 @@ TEST(WriteChunk, WhileSpanningTheDiskFullPromptDecides) {
   TFullDiskStream S;
   P.Push(true);   // OK: try again (still full)
   P.Push(false);  // Cancel
-  EXPECT_FALSE(WriteChunk(A, S, "data", 4));
-  EXPECT_TRUE(A.FProgressCancel);
+  EXPECT_FALSE(WriteChunk(A.Context(), S, "data", 4));
+  EXPECT_TRUE(A.Context().FProgressCancel);
   EXPECT_EQ(P.Questions().size(), 2u);
 }
 
@@ -128,7 +128,7 @@ TEST(WriteChunk, OtherWriteErrorsPropagate) {
     ADD_FAILURE() << "an I/O error is not a full disk";
   };
   TBrokenStream S;
-  EXPECT_THROW(WriteChunk(A, S, "data", 4), EWriteError);
+  EXPECT_THROW(WriteChunk(A.Context(), S, "data", 4), EWriteError);
 }
 
 }  // namespace

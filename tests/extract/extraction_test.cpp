@@ -154,7 +154,7 @@ TEST(Extract, OverwriteModes) {
     EXPECT_EQ(R.Read("f.txt"), C.Replaced ? "new" : "old")
         << "mode " << int(C.Mode) << " minutes " << C.ExistingMinutes;
     // Passed over or not, the entry counts as processed, and no question was asked.
-    EXPECT_EQ(R.A.FProcessedFileNo, 1);
+    EXPECT_EQ(R.A.Context().FProcessedFileNo, 1);
     EXPECT_TRUE(R.Prompts.Questions().empty());
   }
 }
@@ -311,7 +311,7 @@ TEST(Extract, UnsupportedAndCorruptEntriesLeaveNoFile) {
     R.A.ExtractFiles(u"*.*", DefaultSearchAttr, u"");
     EXPECT_EQ(R.Failures, std::vector<int32_t>{C.Native}) << C.What;
     EXPECT_FALSE(R.Exists("x.bin")) << C.What;
-    EXPECT_EQ(R.A.FProcessedFileNo, 0) << C.What;
+    EXPECT_EQ(R.A.Context().FProcessedFileNo, 0) << C.What;
   }
 }
 
@@ -420,7 +420,7 @@ TEST(Extract, CancelInFileStartTouchesNothing) {
   EXPECT_TRUE(OverallEnd);
   EXPECT_EQ(R.Read("f.txt"), "old");
   EXPECT_FALSE(R.Exists("g.txt"));
-  EXPECT_TRUE(R.A.FProgressCancel);
+  EXPECT_TRUE(R.A.Context().FProgressCancel);
 }
 
 TEST(Extract, CancelDuringTheDataKeepsTheOldFile) {

@@ -51,7 +51,7 @@ TEST(ExtractFixtures, EveryFixtureExtractsAsRecorded) {
     A.OpenArchive(0x40);
     A.ExtractFiles(u"*.*", DefaultSearchAttr, u"");
     // Every entry was fine: a failure would have asked the scripted prompts and thrown.
-    EXPECT_EQ(A.FProcessedFileNo, static_cast<int32_t>(Expect.Entries.size()));
+    EXPECT_EQ(A.Context().FProcessedFileNo, static_cast<int32_t>(Expect.Entries.size()));
 
     TAWDirArray& Dir = A.DirManager()->CDir;
     ASSERT_EQ(Dir.Count(), static_cast<int32_t>(Expect.Entries.size()));

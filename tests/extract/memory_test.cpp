@@ -125,7 +125,7 @@ TEST(ExtractToMemory, Errors) {
   char C = 0;
   EXPECT_EQ(NativeErrorOf([&] { R.A.ExtractToBuffer(u"missing.txt", &C, 1, 0); }), 15);
   // A cancel left over from an earlier run does not cut a read short.
-  R.A.FProgressCancel = true;
+  R.A.Context().FProgressCancel = true;
   R.A.ExtractToString(u"docs/utf8.txt", Text);
   EXPECT_EQ(Text, u"Caf\u00E9 \u20AC");
 }
@@ -153,7 +153,7 @@ TEST(TestFiles, ReportsCorruptEntriesAndWritesNothing) {
                                                                  {"method9.bin", 55}};
   EXPECT_EQ(Failures, Expected);
   EXPECT_EQ(Ops, (std::vector<TAWProcessOperation>{poTest, poTest}));
-  EXPECT_EQ(R.A.FProcessedFileNo, 2);  // the folder and the good file
+  EXPECT_EQ(R.A.Context().FProcessedFileNo, 2);  // the folder and the good file
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(R.Dest)));
 }
 

@@ -107,7 +107,7 @@ TEST(EncryptedFixtures, WrongPasswordAsksAgainUntilRightOrSkipped) {
       std::string Out = "x";
       EXPECT_EQ(A.Read(0, Out), 0);
       EXPECT_EQ(Out, "");
-      EXPECT_TRUE(A.FSkipFile);
+      EXPECT_TRUE(A.Context().FSkipFile);
       EXPECT_EQ(A.Password(), "wrong");
       ASSERT_EQ(A.Prompts.Questions().size(), 1u);
       // A password set beforehand that does not fit was not typed wrong by anybody.
@@ -120,9 +120,9 @@ TEST(EncryptedFixtures, WrongPasswordAsksAgainUntilRightOrSkipped) {
       A.Prompts.Push(TPasswordAnswer{std::nullopt, true});
       std::string Out = "x";
       EXPECT_EQ(A.Read(0, Out), 0);
-      EXPECT_TRUE(A.FSkipFile);
+      EXPECT_TRUE(A.Context().FSkipFile);
       EXPECT_EQ(A.Read(0, Out), 0);
-      EXPECT_TRUE(A.FSkipFile);
+      EXPECT_TRUE(A.Context().FSkipFile);
       EXPECT_EQ(A.Prompts.Questions().size(), 1u);
     }
   }
@@ -270,7 +270,7 @@ TEST(PasswordValid, UnencryptedFirstMatchAndErrors) {
     EXPECT_EQ(E.NativeError, 15);
   }
   EXPECT_TRUE(A.Prompts.Questions().empty());
-  EXPECT_FALSE(A.FSuppressPasswordEvent);
+  EXPECT_FALSE(A.Context().FSuppressPasswordEvent);
   EXPECT_EQ(A.Password(), "");
 }
 

@@ -213,7 +213,7 @@ TEST(PasswordCandidates, WrongTextIsAskedAgainThenTheEntrySkipped) {
       std::string Out;
       EXPECT_EQ(A.Read(0, Out), 0);
       EXPECT_EQ(Out, "");
-      EXPECT_TRUE(A.FSkipFile);
+      EXPECT_TRUE(A.Context().FSkipFile);
       EXPECT_EQ(A.Prompts.Questions().size(), 1u);
     }
 }

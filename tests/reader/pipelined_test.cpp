@@ -256,8 +256,8 @@ TEST(ReaderPipeline, EventsAndDiskFullRetryStayOnTheCallersThread) {
     TReaderArchiver A;
     A.SetPassword(Password);
     A.OpenBytes(B.Build());
-    A.FProgressEnabled = true;
-    A.FProcessedFileCount = 1;
+    A.Context().FProgressEnabled = true;
+    A.Context().FProcessedFileCount = 1;
     const std::thread::id Caller = std::this_thread::get_id();
     int Progress = 0, DiskFull = 0;
     double Last = -1;

@@ -288,8 +288,8 @@ TEST(ReaderProgress, CancellingStopsWithoutAnError) {
       B.AddStored("prose", Prose);
     TReaderArchiver A;
     A.OpenBytes(B.Build());
-    A.FProgressEnabled = true;
-    A.FProcessedFileCount = 1;
+    A.Context().FProgressEnabled = true;
+    A.Context().FProcessedFileCount = 1;
     std::vector<double> Seen;
     A.OnFileProgress = [&](TAWBaseArchiver&, const AWString& Name, double Progress, TAWProcessOperation,
                            TAWProgressPhase Phase, bool& Cancel) {
@@ -300,7 +300,7 @@ TEST(ReaderProgress, CancellingStopsWithoutAnError) {
     };
     std::string Out;
     EXPECT_EQ(A.Read(0, Out), 0);
-    EXPECT_TRUE(A.FProgressCancel);
+    EXPECT_TRUE(A.Context().FProgressCancel);
     ASSERT_FALSE(Seen.empty());
     EXPECT_GT(Seen.back(), 40);
     EXPECT_GT(Out.size(), 0u);
