@@ -13,7 +13,7 @@
 #include "engine/archiver/arkwell.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
-#include "ui/non_interactive_prompts.h"
+#include "engine/core/non_interactive_prompts.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
   using namespace arkwell;
+  UseConsolePromptsOnTerminal();
   const AWString Program = ExecutablePath();
   if (argc > 1) {
     std::vector<AWString> Args;

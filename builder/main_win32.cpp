@@ -16,6 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::vector<AWString> Args = win32::CommandLineArguments();
   if (!Args.empty()) {
     win32::TParentConsole Console;
+    UseConsolePromptsOnTerminal();  // once the console's handles are the process's
     const int Code = RunVostrelCommandLine(Args, Program, std::cout, std::cerr, StderrIsTerminal());
     std::cout.flush();
     std::cerr.flush();

@@ -2,7 +2,7 @@
 // cancel volume requests. Never blocks and never throws.
 #pragma once
 
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell::fuzz {
 

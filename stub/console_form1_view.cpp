@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/text.h"
-#include "ui/terminal_text.h"
+#include "platform/terminal_text.h"
 
 namespace arkwell {
 

@@ -19,7 +19,7 @@
 #include "platform/wipe_text.h"
 #include "stub/run_tally.h"
 #include "stub/sfx_settings.h"
-#include "ui/terminal_text.h"
+#include "platform/terminal_text.h"
 
 namespace arkwell {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "stub/command_line.h"
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell {
 

@@ -48,6 +48,7 @@ int RunTerminal() {
 
 int main(int argc, char** argv) {
   arkwell::KeepStubMarker();
+  UseConsolePromptsOnTerminal();
   std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!Args.empty()) {
     TKelvaneParse P = ParseKelvaneCommandLine(Args);

@@ -14,7 +14,8 @@
 #include "stub/kelvane_cli.h"
 #include "stub/stub_marker.h"
 #include "stub/win32/form1_win32.h"
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
+#include "ui/console_prompts.h"
 #include "ui/win32/program_start.h"
 
 // Replaces the run time's terminate handler, which demangles the exception's type name for a
@@ -29,6 +30,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::vector<AWString> Args = win32::CommandLineArguments();
   if (!Args.empty()) {
     win32::TParentConsole Console;
+    UseConsolePromptsOnTerminal();  // once the console's handles are the process's
     std::vector<std::string> Utf8;
     for (const AWString& A : Args) Utf8.push_back(Utf16ToUtf8(A));
     TKelvaneParse P = ParseKelvaneCommandLine(Utf8);

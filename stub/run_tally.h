@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "stub/command_line.h"
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell {
 

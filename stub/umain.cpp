@@ -14,7 +14,7 @@
 #include "platform/text.h"
 #include "stub/run_tally.h"
 #include "stub/sfx_settings.h"
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "ui/terminal_text.h"
+#include "platform/terminal_text.h"
 #include "ui/typed_password.h"
 #include "platform/wipe_text.h"
 
@@ -98,6 +98,10 @@ bool StdinIsTerminal() {
 #else
   return isatty(STDIN_FILENO) != 0;
 #endif
+}
+
+void UseConsolePromptsOnTerminal() {
+  if (StdinIsTerminal()) SetDefaultPrompts(std::make_unique<TConsolePrompts>());
 }
 
 bool StderrIsTerminal() {

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell {
 
@@ -37,6 +38,10 @@ class TConsolePrompts : public TAWPrompts {
 
 // True when the process's standard input is a terminal (a console window on Windows).
 bool StdinIsTerminal();
+// A program's first step: console prompts become the process-wide prompts when standard input
+// is a terminal (a window installs its own dialogs later, over them). Otherwise nothing
+// changes, and the engine's non-interactive answers stay.
+void UseConsolePromptsOnTerminal();
 // Whether standard error is a terminal, where a progress line can be rewritten in place.
 bool StderrIsTerminal();
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell {
 

@@ -2,7 +2,7 @@
 #include "ui/typed_password.h"
 
 #include "platform/text.h"
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 #include "platform/wipe_text.h"
 
 namespace arkwell {

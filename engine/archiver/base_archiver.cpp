@@ -7,7 +7,7 @@
 #include "platform/exceptions.h"
 #include "platform/extract_target.h"
 #include "platform/stream.h"
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell {
 

@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/paths.h"
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell {
 

@@ -9,7 +9,7 @@
 
 #include "platform/text.h"
 #include "ui/console_prompts.h"
-#include "ui/non_interactive_prompts.h"
+#include "engine/core/non_interactive_prompts.h"
 #include "ui/scripted_prompts.h"
 #include "ui/typed_password.h"
 

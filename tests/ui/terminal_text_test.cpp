@@ -8,8 +8,8 @@
 
 #include "platform/text.h"
 #include "ui/console_prompts.h"
-#include "ui/non_interactive_prompts.h"
-#include "ui/terminal_text.h"
+#include "engine/core/non_interactive_prompts.h"
+#include "platform/terminal_text.h"
 
 namespace arkwell {
 namespace {

@@ -3,7 +3,7 @@
 // SetDefaultPrompts after the display is open.
 #pragma once
 
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell::fltk {
 

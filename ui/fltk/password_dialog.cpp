@@ -13,7 +13,7 @@
 
 #include "platform/text.h"
 #include "ui/fltk/dialog_button.h"
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell::fltk {
 

@@ -3,7 +3,7 @@
 // font (cx = average width of A-Z a-z, cy = text height; x * cx / 4, y * cy / 8).
 #include <windows.h>
 
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 #include "ui/win32/runtime_dialog.h"
 #include "ui/win32/win32_prompts.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell::win32 {
 

@@ -1,5 +1,5 @@
 // TerminalText: the one place that decides what of a name a terminal may see.
-#include "ui/terminal_text.h"
+#include "platform/terminal_text.h"
 
 namespace arkwell {
 

@@ -1,10 +1,9 @@
-// The process-wide prompts and their automatic choice.
-#include "ui/prompts.h"
+// The process-wide prompts.
+#include "engine/core/prompts.h"
 
 #include <mutex>
 
-#include "ui/console_prompts.h"
-#include "ui/non_interactive_prompts.h"
+#include "engine/core/non_interactive_prompts.h"
 
 namespace arkwell {
 
@@ -26,10 +25,6 @@ TAWPrompts& DefaultPrompts() {
   {
     std::lock_guard<std::mutex> Guard(InstallLock());
     if (Installed()) return *Installed();
-  }
-  if (StdinIsTerminal()) {
-    static TConsolePrompts Console;
-    return Console;
   }
   static TNonInteractivePrompts Unattended;
   return Unattended;

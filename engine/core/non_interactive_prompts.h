@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell {
 

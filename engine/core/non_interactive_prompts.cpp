@@ -1,10 +1,10 @@
 // Fixed, safe answers for programs that run unattended.
-#include "ui/non_interactive_prompts.h"
+#include "engine/core/non_interactive_prompts.h"
 
 #include <string>
 
 #include "platform/text.h"
-#include "ui/terminal_text.h"
+#include "platform/terminal_text.h"
 
 namespace arkwell {
 

@@ -47,9 +47,10 @@ class TAWPrompts {
   virtual void ShowError(const AWString& Title, const AWString& Message) = 0;
 };
 
-// The process-wide prompts: the ones installed with SetDefaultPrompts, else console prompts
-// when standard input is a terminal, else the non-interactive answers. Programs install
-// theirs at start, before any archive work.
+// The process-wide prompts: the ones installed with SetDefaultPrompts, else the
+// non-interactive answers (nobody is there to ask). Programs install theirs at start, before
+// any archive work: console prompts on a terminal (UseConsolePromptsOnTerminal in
+// ui/console_prompts.h), a toolkit's dialogs with a window.
 TAWPrompts& DefaultPrompts();
 // Installs Prompts process-wide and returns the previous installed ones (nullptr restores
 // the automatic choice).
