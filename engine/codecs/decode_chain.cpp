@@ -18,7 +18,7 @@
 
 #include "engine/codecs/block_pipe.h"
 #include "engine/codecs/classic_cipher.h"
-#include "engine/codecs/crc32.h"
+#include "engine/core/crc32.h"
 #include "engine/codecs/crypto_transform.h"
 #include "engine/codecs/inflate_stream.h"
 #include "engine/codecs/transfer_control.h"

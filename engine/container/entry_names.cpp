@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/codecs/crc32.h"
+#include "engine/core/crc32.h"
 #include "engine/container/byte_cursor.h"
 #include "engine/container/zip_records.h"
 #include "platform/codepage.h"

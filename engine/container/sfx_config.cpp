@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/codecs/crc32.h"
+#include "engine/core/crc32.h"
 #include "engine/container/byte_cursor.h"
 #include "engine/core/aw_exception.h"
 #include "engine/core/native_errors.h"

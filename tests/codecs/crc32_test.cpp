@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/codecs/crc32.h"
+#include "engine/core/crc32.h"
 
 namespace arkwell {
 namespace {

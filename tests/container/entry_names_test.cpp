@@ -10,7 +10,7 @@
 #include <string>
 
 #include "crafted_zip.h"
-#include "engine/codecs/crc32.h"
+#include "engine/core/crc32.h"
 #include "engine/container/dir_manager.h"
 #include "engine/container/entry_names.h"
 #include "platform/codepage.h"

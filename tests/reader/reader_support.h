@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/archiver/arkwell.h"
-#include "engine/codecs/crc32.h"
+#include "engine/core/crc32.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
 #include "platform/stream.h"

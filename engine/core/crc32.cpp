@@ -1,6 +1,6 @@
 // UpdateCrc32 over zlib's crc32, which is sliced and much faster than a byte-wise table loop.
 // zlib conditions its value on the way in and out; inverting around the call undoes that.
-#include "engine/codecs/crc32.h"
+#include "engine/core/crc32.h"
 
 #include <zlib.h>
 
