@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (clang, ASan + UBSan) and runs one for a given time.
 # Usage: scripts/fuzz.sh NAME SECONDS [extra libFuzzer options...]
-#   NAME: load_dir | extract | mask | crypto_read | inflate   (the program is fuzz_NAME)
+#   NAME: load_dir | extract | mask | crypto_read | inflate | decode   (the program is fuzz_NAME)
 # The corpus lives in a temporary folder ($ARKWELL_FUZZ_WORK, default /tmp/arkwell-fuzz/NAME),
 # seeded from tests/data and ../shared/peer-corpus; findings land in its artifacts/ folder.
 # Build folder: $ARKWELL_FUZZ_BUILD (default build/fuzz). Runs under nice -n 19.
@@ -30,6 +30,23 @@ case "$name" in
   inflate)
     printf '\x0c\x44the quick brown fox jumps over the lazy dog, the quick brown fox' > "$work/seeds/text"
     printf '\x01\x2f\xcbH\xcd\xc9\xc9\xd7Q(\xcf/\xcaI\x01\x00' > "$work/seeds/raw"
+    ;;
+  decode)
+    # Byte 0 picks among the build's methods (0, 8, 12, 14, 20, 93, 95 with every library),
+    # byte 1 the cap; the rest is one stream of each.
+    python3 - "$work/seeds" <<'PYSEED'
+import bz2, lzma, os, subprocess, sys, zlib
+text = b"the quick brown fox jumps over the lazy dog\n" * 300
+raw = zlib.compressobj(6, zlib.DEFLATED, -15)
+props = lzma._encode_filter_properties({"id": lzma.FILTER_LZMA1})
+zip_lzma = b"\x10\x02\x05\x00" + props + lzma.compress(text, format=lzma.FORMAT_RAW, filters=[{"id": lzma.FILTER_LZMA1}])
+zstd = subprocess.run(["zstd", "-c", "-q"], input=text, capture_output=True).stdout
+for index, name, data in [(0, "stored", text), (1, "deflate", raw.compress(text) + raw.flush()),
+                          (2, "bzip2", bz2.compress(text)), (3, "lzma", zip_lzma),
+                          (5, "zstd", zstd), (6, "xz", lzma.compress(text))]:
+    with open(os.path.join(sys.argv[1], name), "wb") as f:
+        f.write(bytes([index, 0]) + data)
+PYSEED
     ;;
   crypto_read)
     printf '\x01\x03\x00\x00hello, world' > "$work/seeds/aes"

@@ -110,11 +110,19 @@ constexpr TMethodName MethodNames[] = {
     {96, u"JPEG"},      {97, u"WavPack"},   {98, u"PPMd"},           {99, u"AES"},
 };
 
-AWString UnsupportedMethodText(uint16_t Method) {
+// "method 12 (bzip2)", or the number alone for a method nobody names.
+AWString MethodText(uint16_t Method) {
   for (const TMethodName& M : MethodNames)
-    if (M.Method == Method)
-      return Format(u"method %d (%s) is not supported", {static_cast<int64_t>(Method), AWString(M.Name)});
-  return Format(u"method %d is not supported", {static_cast<int64_t>(Method)});
+    if (M.Method == Method) return Format(u"method %d (%s)", {static_cast<int64_t>(Method), AWString(M.Name)});
+  return Format(u"method %d", {static_cast<int64_t>(Method)});
+}
+
+// The name a data error is reported under: "deflate", "bzip2", "LZMA", ...
+AWString StreamName(uint16_t Method) {
+  if (Method == 8) return u"deflate";
+  for (const TMethodName& M : MethodNames)
+    if (M.Method == Method) return M.Name;
+  return MethodText(Method);
 }
 
 // What follows the engine's message for a failed entry: the cause in a few words.
@@ -123,11 +131,11 @@ AWString FaultText(const TEntryReadState& S) {
     case TEntryFault::efNone: break;
     case TEntryFault::efLocalHeader: return u"the local header is outside the archive";
     case TEntryFault::efSizes: return u"the directory's sizes are out of range";
-    case TEntryFault::efMethod: return UnsupportedMethodText(S.Item->CompressionMethod);
+    case TEntryFault::efMethod: return MethodText(S.Item->CompressionMethod) + u" is not supported by this stub";
     case TEntryFault::efEncryption: return u"the encryption is not supported";
-    case TEntryFault::efDecoder: return u"the inflate decoder could not be set up";
+    case TEntryFault::efDecoder: return u"the " + StreamName(S.Item->CompressionMethod) + u" decoder could not be set up";
     case TEntryFault::efDataEnds: return u"the data ends early";
-    case TEntryFault::efDataError: return u"data error in deflate stream";
+    case TEntryFault::efDataError: return u"data error in " + StreamName(S.Item->CompressionMethod) + u" stream";
     // Decoding stops soon after the declared size, so how much more there was is not known.
     case TEntryFault::efTooLong:
       return Format(u"size mismatch: more than %d bytes instead of %d", {S.UncompSize, S.UncompSize});
@@ -277,7 +285,7 @@ bool TAWBaseArchiver::OpenEncryptedData(TEntryReadState& S) {
 }
 
 bool TAWBaseArchiver::TransferEntryData(TEntryReadState& S, TTransferControl& Control, bool MayUseThreads) {
-  std::unique_ptr<TEntryDecoder> Decoder = MakeEntryDecoder(S.Item->CompressionMethod);
+  std::unique_ptr<TEntryDecoder> Decoder = MakeEntryDecoder(S.Item->CompressionMethod, S.UncompSize);
   if (!Decoder) return Failed(S, TEntryFault::efMethod);
   if (!Decoder->Opened()) return Failed(S, TEntryFault::efDecoder);
   TChunkSource Source(*S.Source, S.CompSize);

@@ -6,6 +6,7 @@
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/entry_read_state.h"
 #include "engine/archiver/scoped_value.h"
+#include "engine/codecs/entry_decoder.h"
 #include "engine/codecs/null_stream.h"
 #include "engine/codecs/transfer_control.h"
 #include "engine/container/byte_cursor.h"
@@ -145,7 +146,7 @@ bool TAWBaseArchiver::IsFilePasswordValid(const AWString& FileName, const AWByte
   TByteReader R(Raw, sizeof Raw);
   const TAWLocalFileHeader Local = ReadLocalFileHeader(R);
   Source.Seek(static_cast<int64_t>(Local.nameLength) + Local.extraLength, TSeekOrigin::soCurrent);
-  if (Item.CompressionMethod != 0 && Item.CompressionMethod != 8) return false;
+  if (!DecodesMethod(Item.CompressionMethod)) return false;
   if (!IsAESEntry(Item) && Item.AWEncryptionAlgorithm != caPkzipClassic) return false;  // an AES version this reader cannot decrypt
 
   // The quick check, in every encoding of Password; the directory's CRC and time stand for

@@ -1,10 +1,12 @@
-// The decoders of the methods this build reads: stored (0) and deflate (8).
+// The decoders of the methods this build reads: stored (0) and deflate (8) always, the others
+// when the build has their libraries (method_decoders.h).
 #include "engine/codecs/entry_decoder.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/codecs/inflate_stream.h"
+#include "engine/codecs/method_decoders.h"
 
 namespace arkwell {
 
@@ -58,14 +60,53 @@ class TDeflateDecoder final : public TEntryDecoder {
 
 }  // namespace
 
-std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method) {
+std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, int64_t UncompSize) {
   switch (Method) {
     case 0: return std::make_unique<TStoredDecoder>();
     case 8: return std::make_unique<TDeflateDecoder>();
+#ifdef ARKWELL_HAVE_DEFLATE64
+    case 9: return MakeDeflate64Decoder();
+#endif
+#ifdef ARKWELL_HAVE_BZIP2
+    case 12: return MakeBzip2Decoder();
+#endif
+#ifdef ARKWELL_HAVE_LZMA
+    case 14: return MakeLzmaDecoder(UncompSize);
+    case 95: return MakeXzDecoder();
+#endif
+#ifdef ARKWELL_HAVE_ZSTD
+    case 20:
+    case 93: return MakeZstdDecoder();
+#endif
     default: return nullptr;
   }
 }
 
-bool DecodesMethod(uint16_t Method) { return Method == 0 || Method == 8; }
+const std::vector<uint16_t>& DecodedMethods() {
+  static const std::vector<uint16_t> Methods = {
+    0, 8,
+#ifdef ARKWELL_HAVE_DEFLATE64
+    9,
+#endif
+#ifdef ARKWELL_HAVE_BZIP2
+    12,
+#endif
+#ifdef ARKWELL_HAVE_LZMA
+    14,
+#endif
+#ifdef ARKWELL_HAVE_ZSTD
+    20, 93,
+#endif
+#ifdef ARKWELL_HAVE_LZMA
+    95,
+#endif
+  };
+  return Methods;
+}
+
+bool DecodesMethod(uint16_t Method) {
+  const std::vector<uint16_t>& M = DecodedMethods();
+  return std::binary_search(M.begin(), M.end(), Method);
+}
 
 }  // namespace arkwell

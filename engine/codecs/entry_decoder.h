@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace arkwell {
 
@@ -35,8 +36,11 @@ class TEntryDecoder {
   virtual uint64_t TotalOut() const = 0;
 };
 
-// A decoder for compression method Method, or null when this build decodes no such method.
-std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method);
+// A decoder for compression method Method of an entry of UncompSize bytes (-1: unknown), or
+// null when this build decodes no such method.
+std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, int64_t UncompSize = -1);
 bool DecodesMethod(uint16_t Method);
+// The methods this build decodes, in increasing order.
+const std::vector<uint16_t>& DecodedMethods();
 
 }  // namespace arkwell

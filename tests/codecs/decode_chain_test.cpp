@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -204,12 +205,19 @@ TEST(DecodeChain, ACancelStopsBothSchedulesWithoutAFault) {
   }
 }
 
-TEST(DecodeChain, OnlyStoredAndDeflateHaveDecoders) {
-  for (uint16_t Method = 0; Method < 100; ++Method) {
-    const bool Known = Method == 0 || Method == 8;
-    EXPECT_EQ(DecodesMethod(Method), Known) << Method;
-    EXPECT_EQ(MakeEntryDecoder(Method) != nullptr, Known) << Method;
+TEST(DecodeChain, TheMethodListMatchesTheDecoders) {
+  // Stored and deflate everywhere; the others as the build's libraries allow; Deflate64 and
+  // PPMd have no library here.
+  for (uint16_t Method = 0; Method < 256; ++Method) {
+    EXPECT_EQ(DecodesMethod(Method), MakeEntryDecoder(Method) != nullptr) << Method;
+    if (Method == 0 || Method == 8) {
+      EXPECT_TRUE(DecodesMethod(Method));
+    }
+    if (Method == 9 || Method == 98) {
+      EXPECT_FALSE(DecodesMethod(Method));
+    }
   }
+  EXPECT_TRUE(std::is_sorted(DecodedMethods().begin(), DecodedMethods().end()));
 }
 
 }  // namespace

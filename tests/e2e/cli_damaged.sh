@@ -536,14 +536,27 @@ def make_bzip2_infozip(case):
     with zipfile.ZipFile(path) as z:
         method = z.getinfo(BZ_NAME).compress_type
     if method != 12:
-        # This zip has no bzip2: a stored entry marked as bzip2 in both headers.
-        line("note", f"zip -Z bzip2 wrote method {method}; the field is patched to 12")
-        patch_method(path, BZ_NAME, 12)
-    names = set(bz) | set(others)
+        line("note", f"zip -Z bzip2 wrote method {method}, not bzip2")
+    files = dict(bz, **others)
+    names = set(files)
+    return dict(runner=kel(path), files={n: sha(d) for n, d in files.items()},
+                listed=(names, names), seven=path)
+
+
+def make_unknown_method(case):
+    # No producer here writes PPMd into a ZIP that every stub lacks, so a stored entry is marked
+    # as PPMd in both headers.
+    path = os.path.join(case, "ppmd.zip")
+    pp = {BZ_NAME: b"marked as PPMd\n" * 200}
+    infozip(path, pp, ["-0"], cwd_name="src-pp")
+    others = {"leeme.txt": b"read me\n" * 100, "datos/ñandú.bin": rng.randbytes(1500)}
+    infozip(path, others)
+    patch_method(path, BZ_NAME, 98)
+    names = set(pp) | set(others)
     return dict(runner=kel(path), files={n: sha(d) for n, d in others.items()},
                 loose=loose_names(path), listed=(names - loose_names(path), names),
                 loose_listed=len(loose_names(path)),
-                named={a: [(BZ_NAME, r"method 12 \(bzip2\) is not supported")] for a in "tx"})
+                named={a: [(BZ_NAME, r"method 98 \(PPMd\) is not supported by this stub")] for a in "tx"})
 
 
 def make_crc_infozip(case):
@@ -569,11 +582,9 @@ def make_bzip2_crc_python(case):
     pyzip(path, entries)
     flip_data_byte(path, bad)
     names = {n for n, _, _ in entries}
-    return dict(runner=kel(path), files={n: d for n, d in contents(entries).items()
-                                        if n not in (bz, bad)},
+    return dict(runner=kel(path), files={n: d for n, d in contents(entries).items() if n != bad},
                 listed=(names, names),
-                named={a: [(bz, r"method 12 \(bzip2\) is not supported"), (bad, r"CRC mismatch")]
-                       for a in "tx"})
+                named={a: [(bad, r"CRC mismatch")] for a in "tx"})
 
 
 # ---------------------------------------------------------------------------------------------
@@ -615,7 +626,8 @@ ROWS = [
     dict(row="11a -a a FIFO", make=make_fifo, rc=(2, 2, 2), err={"*": [r"not a regular file"]}),
     dict(row="11b -a /dev/zero", make=make_dev_zero, rc=(2, 2, 2),
          err={"*": [r"not a regular file"]}),
-    dict(row="12a bzip2 entry (Info-ZIP -Z bzip2)", make=make_bzip2_infozip, rc=(0, 1, 1)),
+    dict(row="12a an entry of a method no stub decodes (PPMd)", make=make_unknown_method, rc=(0, 1, 1)),
+    dict(row="12d bzip2 entry (Info-ZIP -Z bzip2) extracts", make=make_bzip2_infozip, rc=(0, 0, 0)),
     dict(row="12b CRC error in a stored entry (Info-ZIP -0)", make=make_crc_infozip,
          rc=(0, 1, 1)),
     dict(row="12c bzip2 and CRC error, UTF-8 names (zipfile)", make=make_bzip2_crc_python,

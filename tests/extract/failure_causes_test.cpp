@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codecs/entry_decoder.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "tests/extract/extract_rig.h"
@@ -52,7 +53,8 @@ struct TMethodCase {
   uint16_t Method;
   int AesHolds;  // the method an AES block names, -1 for no block
   const char* Name;
-  const char* Cause;
+  const char* Cause;  // when this build has no decoder for the method
+  const char* Stream = nullptr;  // the stream name of a data error, when it has one
 };
 
 const TMethodCase MethodCases[] = {
@@ -63,19 +65,19 @@ const TMethodCase MethodCases[] = {
     {5, -1, "reduce/4.txt", "method 5 (Reduce) is not supported"},
     {6, -1, "implode/\xC3\xADmplode.txt", "method 6 (Implode) is not supported"},
     {10, -1, "pkware implode.txt", "method 10 (PKWARE Implode) is not supported"},
-    {12, -1, "bzip2/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt", "method 12 (bzip2) is not supported"},
-    {14, -1, "lzma/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "method 14 (LZMA) is not supported"},
+    {12, -1, "bzip2/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt", "method 12 (bzip2) is not supported", "bzip2"},
+    {14, -1, "lzma/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "method 14 (LZMA) is not supported", "LZMA"},
     {18, -1, "terse.bin", "method 18 (IBM TERSE) is not supported"},
     {19, -1, "lz77.bin", "method 19 (IBM LZ77) is not supported"},
-    {20, -1, "zstd-old.bin", "method 20 (zstd) is not supported"},
-    {93, -1, "zstd/\xC3\x9Cn\xC3\xAF\x63\xC3\xB8\x64\xC3\xA9.txt", "method 93 (zstd) is not supported"},
+    {20, -1, "zstd-old.bin", "method 20 (zstd) is not supported", "zstd"},
+    {93, -1, "zstd/\xC3\x9Cn\xC3\xAF\x63\xC3\xB8\x64\xC3\xA9.txt", "method 93 (zstd) is not supported", "zstd"},
     {94, -1, "song.mp3", "method 94 (MP3) is not supported"},
-    {95, -1, "xz/\xCE\xBE.txt", "method 95 (xz) is not supported"},
+    {95, -1, "xz/\xCE\xBE.txt", "method 95 (xz) is not supported", "xz"},
     {96, -1, "photo.jpg", "method 96 (JPEG) is not supported"},
     {97, -1, "sound.wv", "method 97 (WavPack) is not supported"},
     {98, -1, "ppmd/\xE2\x82\xAC.txt", "method 98 (PPMd) is not supported"},
     {99, -1, "aes without its block.bin", "method 99 (AES) is not supported"},
-    {99, 12, "aes/bzip2 inside \xC3\xA5.bin", "method 12 (bzip2) is not supported"},
+    {99, 98, "aes/ppmd inside \xC3\xA5.bin", "method 98 (PPMd) is not supported"},
     {7, -1, "tokenize.bin", "method 7 is not supported"},
     {200, -1, "unknown/\xF0\x9F\x98\x80.bin", "method 200 is not supported"},
     {65535, -1, "max.bin", "method 65535 is not supported"},
@@ -99,7 +101,11 @@ TEST(FailureCauses, UnsupportedMethodsAreNamed) {
   std::vector<std::string> Names, Messages;
   for (const TMethodCase& C : MethodCases) {
     Names.push_back(SystemForm(C.Name));
-    Messages.push_back(CorruptMessage(C.Cause));
+    // Bytes that are no stream of the method fail as damaged where the method is decoded.
+    const uint16_t Method = C.AesHolds >= 0 ? static_cast<uint16_t>(C.AesHolds) : C.Method;
+    Messages.push_back(CorruptMessage(DecodesMethod(Method) && C.Stream
+                                          ? "data error in " + std::string(C.Stream) + " stream"
+                                          : std::string(C.Cause) + " by this stub"));
   }
   for (TAWProcessOperation Operation : {poExtract, poTest}) {
     SCOPED_TRACE(Operation == poExtract ? "extract" : "test");

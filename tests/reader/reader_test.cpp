@@ -105,11 +105,12 @@ TEST(ReaderVerdicts, DamageAndUnsupportedMethodsFailAsDocumented) {
       // Deflate64 has a message of its own, and is refused without the component's name.
       {"Deflate64", [](TZipEntry& E) { E.Central.Method = 9; }, 55,
        "Deflate64 compression method is not supported - Native error: 00055"},
-      {"bzip2", [](TZipEntry& E) { E.Central.Method = 12; }, 8,
-       "Arc: Invalid size or check sum of file or unsupported compression format: method 12 (bzip2) is not "
-       "supported - Native error: 00008"},
+      {"PPMd", [](TZipEntry& E) { E.Central.Method = 98; }, 8,
+       "Arc: Invalid size or check sum of file or unsupported compression format: method 98 (PPMd) is not "
+       "supported by this stub - Native error: 00008"},
       {"unknown method", [](TZipEntry& E) { E.Central.Method = 200; }, 8,
-       "Arc: Invalid size or check sum of file or unsupported compression format: method 200 is not supported - "
+       "Arc: Invalid size or check sum of file or unsupported compression format: method 200 is not supported by "
+       "this stub - "
        "Native error: 00008"},
   };
   for (const Case& C : Cases) {

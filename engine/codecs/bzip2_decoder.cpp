@@ -1,0 +1,63 @@
+// Method 12: bzip2, through libbz2.
+#include "engine/codecs/method_decoders.h"
+
+#ifdef ARKWELL_HAVE_BZIP2
+#include <bzlib.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace arkwell {
+
+namespace {
+
+class TBzip2Decoder final : public TEntryDecoder {
+ public:
+  TBzip2Decoder() { FOpened = BZ2_bzDecompressInit(&FStream, 0, 0) == BZ_OK; }
+  ~TBzip2Decoder() override {
+    if (FOpened) BZ2_bzDecompressEnd(&FStream);
+  }
+  TBzip2Decoder(const TBzip2Decoder&) = delete;
+  TBzip2Decoder& operator=(const TBzip2Decoder&) = delete;
+
+  bool Opened() const override { return FOpened; }
+  void SetInput(const uint8_t* Data, size_t Length) override {
+    FStream.next_in = const_cast<char*>(reinterpret_cast<const char*>(Data));
+    FStream.avail_in = static_cast<unsigned>(Length);
+  }
+  TDecodeStatus Decode(uint8_t* Out, size_t Capacity, size_t& Produced) override {
+    Produced = 0;
+    if (!FOpened || FFailed) return TDecodeStatus::dsError;
+    if (FEnded) return TDecodeStatus::dsEnd;
+    FStream.next_out = reinterpret_cast<char*>(Out);
+    FStream.avail_out = static_cast<unsigned>(std::min<size_t>(Capacity, UINT_MAX));
+    const unsigned Room = FStream.avail_out;
+    const int R = BZ2_bzDecompress(&FStream);
+    Produced = Room - FStream.avail_out;
+    FTotalOut += Produced;
+    if (R == BZ_STREAM_END) {
+      FEnded = true;
+      return TDecodeStatus::dsEnd;
+    }
+    if (R != BZ_OK) {
+      FFailed = true;
+      return TDecodeStatus::dsError;
+    }
+    return FStream.avail_out > 0 && FStream.avail_in == 0 ? TDecodeStatus::dsNeedInput : TDecodeStatus::dsMore;
+  }
+  uint64_t TotalOut() const override { return FTotalOut; }
+
+ private:
+  bz_stream FStream{};
+  bool FOpened = false;
+  bool FFailed = false;
+  bool FEnded = false;
+  uint64_t FTotalOut = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TEntryDecoder> MakeBzip2Decoder() { return std::make_unique<TBzip2Decoder>(); }
+
+}  // namespace arkwell
+#endif

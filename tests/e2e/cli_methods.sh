@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Compression methods from real producers, one table row per archive: 7-Zip (-mm=BZip2, LZMA,
+# Deflate64, PPMd), Info-ZIP (-Z bzip2), Python's zipfile (bzip2, LZMA) and entries written
+# here with the xz and zstd programs' own output (methods 95 and 93; no producer on this
+# system writes those into a ZIP). Each archive holds text, random bytes and non-ASCII names.
+#   - A method the stubs decode must extract on Linux and under Wine to the bytes 7-Zip
+#     extracts (for xz and zstd, which this 7-Zip does not read inside a ZIP: the bytes given
+#     to the compressor), with exit code 0.
+#   - A method they do not decode must be refused by number and name, exit code 1, the other
+#     entries extracted.
+#   - The same archive with one byte changed in the middle of the text entry's compressed data
+#     must fail that entry (exit 1, a message naming the entry and the cause) and keep the old
+#     file of that name as it was.
+# bsdtar cannot be a producer here: its ZIP writer makes only stored and deflated entries.
+# Usage: cli_methods.sh BIN_DIR SOURCE_DIR. Exit 77: a tool is missing.
+set -u
+BIN=$(cd "$1" && pwd)
+SRC=$2
+for tool in python3 zip 7zz xz zstd; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool not found"; exit 77; }
+done
+[ -x "$BIN/kelvane" ] || { echo "skipped: kelvane not built"; exit 77; }
+WINE=0
+if command -v wine >/dev/null && [ -f "$BIN/kelvane.exe" ]; then
+  WINE=1
+  source "$SRC/scripts/wine-env.sh"
+fi
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export LC_ALL=C.UTF-8
+export BIN WORK WINE
+exec python3 - <<'PY'
+import binascii, concurrent.futures, os, random, re, shutil, struct, subprocess, sys, zipfile
+
+BIN, WORK, WINE = os.environ["BIN"], os.environ["WORK"], os.environ["WINE"] == "1"
+KELVANE, KELVANE_EXE = os.path.join(BIN, "kelvane"), os.path.join(BIN, "kelvane.exe")
+rng = random.Random(20)
+
+TEXT_NAME, BIN_NAME = "datos/ñandú-texto.txt", "日本/バイナリ.bin"
+FILES = {
+    TEXT_NAME: "".join(f"línea {i}: el texto que se comprime bien, {i * 7919 % 1000}\n"
+                       for i in range(12000)).encode(),
+    BIN_NAME: rng.randbytes(60000),
+    "plain.txt": b"plain text\n" * 500,
+}
+SRC_DIR = os.path.join(WORK, "src")
+for name, data in FILES.items():
+    os.makedirs(os.path.dirname(os.path.join(SRC_DIR, name)), exist_ok=True)
+    with open(os.path.join(SRC_DIR, name), "wb") as f:
+        f.write(data)
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, **kw)
+
+def seven(path, flag):
+    return run(["7zz", "a", "-tzip", flag, path] + list(FILES), cwd=SRC_DIR)
+
+def infozip(path, flags):
+    return run(["zip", "-q", "-r"] + flags + [path] + list(FILES), cwd=SRC_DIR)
+
+def pyzip(path, method):
+    with zipfile.ZipFile(path, "w", method) as z:
+        for name, data in FILES.items():
+            z.writestr(name, data)
+
+def raw_zip(path, method, compress):
+    """A ZIP whose entries hold compress(data) under method, written field by field."""
+    out, central = bytearray(), bytearray()
+    for name, data in FILES.items():
+        packed, n, crc = compress(data), name.encode(), binascii.crc32(data)
+        at = len(out)
+        out += struct.pack("<4sHHHHHLLLHH", b"PK\x03\x04", 63, 0x800, method, 0, 0x5021, crc,
+                           len(packed), len(data), len(n), 0) + n + packed
+        central += struct.pack("<4sHHHHHHLLLHHHHHLL", b"PK\x01\x02", 63, 63, 0x800, method, 0,
+                               0x5021, crc, len(packed), len(data), len(n), 0, 0, 0, 0, 0o644 << 16,
+                               at) + n
+    end = struct.pack("<4sHHHHLLH", b"PK\x05\x06", 0, 0, len(FILES), len(FILES), len(central),
+                      len(out), 0)
+    with open(path, "wb") as f:
+        f.write(out + central + end)
+
+def tool_output(cmd):
+    return lambda data: subprocess.run(cmd, input=data, capture_output=True, check=True).stdout
+
+# row, maker(path) -> process or None, method the text entry must carry, decoded by the stubs
+ROWS = [
+    ("7-Zip BZip2", lambda p: seven(p, "-mm=BZip2"), 12, True),
+    ("7-Zip LZMA", lambda p: seven(p, "-mm=LZMA"), 14, True),
+    ("Info-ZIP -Z bzip2", lambda p: infozip(p, ["-Z", "bzip2"]), 12, True),
+    ("Python ZIP_BZIP2", lambda p: pyzip(p, zipfile.ZIP_BZIP2), 12, True),
+    ("Python ZIP_LZMA", lambda p: pyzip(p, zipfile.ZIP_LZMA), 14, True),
+    ("xz program, method 95", lambda p: raw_zip(p, 95, tool_output(["xz", "-c", "-6"])), 95, True),
+    ("zstd program, method 93", lambda p: raw_zip(p, 93, tool_output(["zstd", "-c", "-q", "-19"])), 93, True),
+    ("7-Zip Deflate64", lambda p: seven(p, "-mm=Deflate64"), 9, False),
+    ("7-Zip PPMd", lambda p: seven(p, "-mm=PPMd"), 98, False),
+]
+NAMES = {9: "Deflate64", 98: "PPMd"}
+
+def winpath(p):
+    return "Z:" + os.path.abspath(p).replace("/", "\\")
+
+def files_under(root):
+    out = {}
+    for dirpath, _, files in os.walk(root):
+        for name in files:
+            p = os.path.join(dirpath, name)
+            out[os.path.relpath(p, root)] = open(p, "rb").read()
+    return out
+
+def kelvane(platform, archive, dest, extra=()):
+    if platform == "linux":
+        cmd = [KELVANE, "-a", archive, "-d", dest, *extra, "-q"]
+    else:
+        cmd = ["wine", KELVANE_EXE, "-a", winpath(archive), "-d", winpath(dest), *extra, "-q"]
+    p = run(cmd, stdin=subprocess.DEVNULL, timeout=180)
+    return p.returncode, (p.stdout + p.stderr).decode(errors="replace")
+
+def text_info(z):
+    # Info-ZIP leaves UTF-8 names unflagged (with a Unicode path block), which zipfile reads as
+    # code page 437.
+    for i in z.infolist():
+        if TEXT_NAME in (i.filename, i.filename.encode("cp437", "replace").decode("utf-8", "replace")):
+            return i
+    raise KeyError(TEXT_NAME)
+
+def damage(src, dst):
+    """dst: src with one byte changed in the middle of the text entry's compressed data."""
+    data = bytearray(open(src, "rb").read())
+    with zipfile.ZipFile(src) as z:
+        info = text_info(z)
+    n, m = struct.unpack_from("<HH", data, info.header_offset + 26)
+    start = info.header_offset + 30 + n + m
+    data[start + info.compress_size // 2] ^= 0x55
+    with open(dst, "wb") as f:
+        f.write(data)
+
+def check(row, archive, expected, platform):
+    """Problems of one archive on one platform: the sound run and the damaged one."""
+    label, _, method, decoded = row
+    problems = []
+    dest = os.path.join(WORK, f"out-{platform}-{abs(hash(label))}")
+    rc, text = kelvane(platform, archive, dest)
+    got = files_under(dest) if os.path.isdir(dest) else {}
+    if decoded:
+        if rc != 0:
+            problems.append(f"exit {rc}: {text.strip()[:300]}")
+        if got != expected:
+            problems.append(f"extracted {sorted(got)}, differing from 7-Zip's in "
+                            f"{sorted(k for k in set(got) | set(expected) if got.get(k) != expected.get(k))}")
+    else:
+        # Deflate64 keeps the message of its own native error.
+        want = (r"Deflate64 compression method is not supported" if method == 9 else
+                rf"method {method} \({NAMES[method]}\) is not supported by this stub")
+        if rc != 1 or not any(TEXT_NAME in l.replace("\\", "/") and re.search(want, l)
+                              for l in text.splitlines()):
+            problems.append(f"not refused by name (exit {rc}): {text.strip()[:300]}")
+        # What 7-Zip stored (the random bytes) comes out; the refused entry leaves nothing.
+        if TEXT_NAME in got or any(got[k] != expected.get(k) for k in got):
+            problems.append(f"left {sorted(got)}")
+        return problems
+    # The damaged copy: the old file of that name stays, the rest goes on.
+    broken = archive + f".{platform}.damaged.zip"
+    damage(archive, broken)
+    dest2 = dest + "-damaged"
+    old = os.path.join(dest2, TEXT_NAME)
+    os.makedirs(os.path.dirname(old))
+    with open(old, "wb") as f:
+        f.write(b"the old file, kept\n")
+    rc, text = kelvane(platform, broken, dest2, ["-o"])
+    if rc != 1:
+        problems.append(f"damaged: exit {rc}, not 1: {text.strip()[:300]}")
+    cause = r"data error in \w+ stream|CRC mismatch|size mismatch"
+    if not any(TEXT_NAME in l.replace("\\", "/") and re.search(cause, l) for l in text.splitlines()):
+        problems.append(f"damaged: no line names {TEXT_NAME} and its cause: {text.strip()[:300]}")
+    if open(old, "rb").read() != b"the old file, kept\n":
+        problems.append("damaged: the old file was replaced")
+    return problems
+
+platforms = ["linux"] + (["wine"] if WINE else [])
+failures, counted, results = [], 0, []
+with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+    for i, row in enumerate(ROWS):
+        label, make, method, decoded = row
+        archive = os.path.join(WORK, f"m{i}.zip")
+        p = make(archive)
+        if p is not None and p.returncode != 0 or not os.path.exists(archive):
+            failures.append(f"{label}: the producer failed")
+            continue
+        with zipfile.ZipFile(archive) as z:
+            made = text_info(z).compress_type
+        if made != method:
+            failures.append(f"{label}: the producer wrote method {made}, not {method}")
+            continue
+        # 7-Zip's extraction is the reference where it reads the method.
+        ref = os.path.join(WORK, f"ref{i}")
+        expected = FILES
+        if method not in (93, 95):
+            r = run(["7zz", "x", "-y", f"-o{ref}", archive])
+            expected = files_under(ref)
+            if r.returncode != 0 or expected != FILES:
+                failures.append(f"{label}: 7-Zip does not extract the producer's archive")
+                continue
+        counted += 1
+        results.append((label, method, {pl: pool.submit(check, row, archive, expected, pl) for pl in platforms}))
+
+print(f"{'archive':26} method  " + "  ".join(platforms))
+for label, method, cells in results:
+    marks = []
+    for pl in platforms:
+        problems = cells[pl].result()
+        marks.append("ok" if not problems else "FAIL")
+        failures += [f"{label}, {pl}: {x}" for x in problems]
+    print(f"{label:26} {method:6}  " + "  ".join(f"{m:5}" for m in marks))
+if not WINE:
+    print("note: the Wine column was skipped (wine or kelvane.exe is missing)")
+if counted < len(ROWS):
+    failures.append(f"only {counted} of {len(ROWS)} archives were made")
+for f in failures:
+    print("FAIL", f)
+sys.exit(1 if failures else 0)
+PY
