@@ -64,9 +64,6 @@ std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, int64_t UncompS
   switch (Method) {
     case 0: return std::make_unique<TStoredDecoder>();
     case 8: return std::make_unique<TDeflateDecoder>();
-#ifdef ARKWELL_HAVE_DEFLATE64
-    case 9: return MakeDeflate64Decoder();
-#endif
 #ifdef ARKWELL_HAVE_BZIP2
     case 12: return MakeBzip2Decoder();
 #endif
@@ -85,9 +82,6 @@ std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, int64_t UncompS
 const std::vector<uint16_t>& DecodedMethods() {
   static const std::vector<uint16_t> Methods = {
     0, 8,
-#ifdef ARKWELL_HAVE_DEFLATE64
-    9,
-#endif
 #ifdef ARKWELL_HAVE_BZIP2
     12,
 #endif

@@ -15,6 +15,5 @@ std::unique_ptr<TEntryDecoder> MakeBzip2Decoder();
 std::unique_ptr<TEntryDecoder> MakeLzmaDecoder(int64_t UncompSize);
 std::unique_ptr<TEntryDecoder> MakeXzDecoder();
 std::unique_ptr<TEntryDecoder> MakeZstdDecoder();
-std::unique_ptr<TEntryDecoder> MakeDeflate64Decoder();
 
 }  // namespace arkwell
