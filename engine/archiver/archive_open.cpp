@@ -3,6 +3,7 @@
 
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/scoped_value.h"
+#include "engine/container/archive_layout.h"
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
 #include "engine/core/native_errors.h"
@@ -81,8 +82,15 @@ void TAWBaseArchiver::OpenExistingFile(uint16_t Mode) {
     TScopedValue<bool> Strict(FOpenCorruptedArchives, false);
     EndFound = DMHandle->HasCentralDirEnd();
   }
-  // An end record that names another disk belongs to a multi-volume archive.
-  if (EndFound && DMHandle->CentralDirEnd.diskNumber != 0) {
+  // An end record that names another disk belongs to a multi-volume archive. The Zip64 marker
+  // there means "see the Zip64 end record", whose own disk numbers the directory load checks.
+  const uint16_t EndDisk = DMHandle->CentralDirEnd.diskNumber;
+  bool OtherDisks = EndFound && EndDisk != 0 && EndDisk != Zip64Marker16;
+  if (EndFound && EndDisk == Zip64Marker16) {
+    const TLayoutResult R = TryReadArchiveLayout(*FCompressedStream, true);
+    OtherDisks = !R.Layout && R.Native == NativeVolumeUnavailable;
+  }
+  if (OtherDisks) {
     DMHandle.reset();
     FCompressedStream = nullptr;
     FOwnedStream.reset();

@@ -515,3 +515,55 @@ TEST(Lifecycle, IsValidArchiveFile) {
 
 }  // namespace
 }  // namespace arkwell
+
+namespace arkwell {
+namespace {
+
+// An end record whose every field holds the Zip64 marker, disk numbers included, means "see
+// the Zip64 end record"; only the Zip64 records say whether other disks exist.
+TEST(Lifecycle, EndRecordOfMarkersIsReadThroughZip64) {
+  struct TCase {
+    const char* What;
+    uint32_t Zip64Disk;    // the Zip64 end record's disk number
+    uint32_t TotalDisks;   // the locator's count of disks
+    int Native;            // 0: opens, both entries read back
+  };
+  const TCase Cases[] = {
+      {"one disk", 0, 1, 0},
+      {"Zip64 end record on disk 2", 1, 2, 45},
+      {"locator counts three disks", 0, 3, 45},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    test::TTempDir Dir;
+    const AWString Path = Dir.File(u"markers.zip");
+    test::TZipBuilder B;
+    B.AddStored("stored.txt", "stored text");
+    B.AddDeflated("folder/deflated.txt", std::string(5000, 'z'));
+    B.Options().Zip64End = test::TZip64EndMode::zeAlways;
+    B.Options().Zip64EndMarkers = true;
+    B.Options().End.DiskNumber = 0xFFFF;
+    B.Options().End.StartDiskNumber = 0xFFFF;
+    B.Options().Zip64.DiskNumber = C.Zip64Disk;
+    B.Options().Zip64.StartDiskNumber = C.Zip64Disk;
+    B.Options().Locator.TotalNumberOfDisks = C.TotalDisks;
+    B.WriteTo(Path);
+    TArkwell A;
+    A.SetFileName(Path);
+    if (C.Native != 0) {
+      EXPECT_EQ(NativeErrorOf([&] { A.OpenArchive(0x40); }), C.Native);
+      EXPECT_FALSE(A.Active());
+      continue;
+    }
+    A.OpenArchive(0x40);
+    ASSERT_EQ(A.FileCount(), 2);
+    AWString Text;
+    A.ExtractToString(u"stored.txt", Text);
+    EXPECT_EQ(Utf16ToUtf8(Text), "stored text");
+    A.ExtractToString(u"folder/deflated.txt", Text);
+    EXPECT_EQ(Utf16ToUtf8(Text), std::string(5000, 'z'));
+  }
+}
+
+}  // namespace
+}  // namespace arkwell
