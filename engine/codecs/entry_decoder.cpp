@@ -60,7 +60,7 @@ class TDeflateDecoder final : public TEntryDecoder {
 
 }  // namespace
 
-std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, int64_t UncompSize) {
+std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, [[maybe_unused]] int64_t UncompSize) {
   switch (Method) {
     case 0: return std::make_unique<TStoredDecoder>();
     case 8: return std::make_unique<TDeflateDecoder>();
