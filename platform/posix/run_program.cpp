@@ -1,0 +1,46 @@
+// RunProgram on POSIX: posix_spawn (posix_spawnp for a bare name) and waitpid.
+#include "platform/run_program.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/os_internal.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace arkwell {
+
+TRunResult RunProgram(const AWString& Program, const std::vector<AWString>& Arguments, const AWString& WorkDir) {
+  TRunResult R;
+  std::vector<std::string> Words{Utf16ToUtf8(Program)};
+  for (const AWString& A : Arguments) Words.push_back(Utf16ToUtf8(A));
+  std::vector<char*> Argv;
+  for (std::string& W : Words) Argv.push_back(W.data());
+  Argv.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  const std::string Dir = Utf16ToUtf8(WorkDir);
+  if (!Dir.empty()) posix_spawn_file_actions_addchdir_np(&Actions, Dir.c_str());
+  pid_t Pid = 0;
+  const bool Bare = Words[0].find('/') == std::string::npos;
+  const int E = Bare ? posix_spawnp(&Pid, Words[0].c_str(), &Actions, nullptr, Argv.data(), environ)
+                     : posix_spawn(&Pid, Words[0].c_str(), &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  if (E != 0) {
+    R.Error = detail::SystemErrorText(E);
+    return R;
+  }
+  int Status = 0;
+  while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  R.Started = true;
+  R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : WIFSIGNALED(Status) ? 128 + WTERMSIG(Status) : 1;
+  return R;
+}
+
+}  // namespace arkwell
