@@ -8,19 +8,7 @@
 # kill: Wine does not turn them into Ctrl+C for a program without a console). The archive is made here by Python's
 # zipfile. Usage: cli_interrupts.sh BIN_DIR SOURCE_DIR. Exit 77: a tool is missing.
 set -u
-BIN=$(cd "$1" && pwd)
-SRC=$2
-command -v python3 >/dev/null || { echo "skipped: python3 not found"; exit 77; }
-[ -x "$BIN/kelvane" ] || { echo "skipped: kelvane not built"; exit 77; }
-WINE=0
-if command -v wine >/dev/null && [ -f "$BIN/kelvane.exe" ]; then
-  WINE=1
-  source "$SRC/scripts/wine-env.sh"
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export LC_ALL=C.UTF-8
-export BIN WORK WINE
+source "$2/tests/e2e/cli_preamble.sh" "$1" "$2" python3
 exec python3 - <<'PY'
 import fnmatch, hashlib, os, shutil, signal, subprocess, sys, time, zipfile
 

@@ -14,21 +14,7 @@
 # bsdtar cannot be a producer here: its ZIP writer makes only stored and deflated entries.
 # Usage: cli_methods.sh BIN_DIR SOURCE_DIR. Exit 77: a tool is missing.
 set -u
-BIN=$(cd "$1" && pwd)
-SRC=$2
-for tool in python3 zip 7zz xz zstd; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool not found"; exit 77; }
-done
-[ -x "$BIN/kelvane" ] || { echo "skipped: kelvane not built"; exit 77; }
-WINE=0
-if command -v wine >/dev/null && [ -f "$BIN/kelvane.exe" ]; then
-  WINE=1
-  source "$SRC/scripts/wine-env.sh"
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export LC_ALL=C.UTF-8
-export BIN WORK WINE
+source "$2/tests/e2e/cli_preamble.sh" "$1" "$2" python3 zip 7zz xz zstd
 exec python3 - <<'PY'
 import binascii, concurrent.futures, os, random, re, shutil, struct, subprocess, sys, zipfile
 

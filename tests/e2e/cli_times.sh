@@ -12,22 +12,7 @@
 # the date's; there kelvane must have unzip's time, an hour from 7-Zip's ("dst" in the table).
 # Usage: cli_times.sh BIN_DIR SOURCE_DIR. Exit 77: a tool is missing.
 set -u
-BIN=$(cd "$1" && pwd)
-SRC=$2
-for tool in python3 zip unzip 7zz bsdtar; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool not found"; exit 77; }
-done
-[ -x "$BIN/kelvane" ] || { echo "skipped: kelvane not built"; exit 77; }
-WINE=0
-if command -v wine >/dev/null && [ -f "$BIN/kelvane.exe" ]; then
-  WINE=1
-  source "$SRC/scripts/wine-env.sh"
-fi
-
-WORK=$(mktemp -d)
-trap 'chmod -R u+rwx "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
-export LC_ALL=C.UTF-8
-export BIN WORK WINE
+source "$2/tests/e2e/cli_preamble.sh" "$1" "$2" python3 zip unzip 7zz bsdtar
 exec python3 - <<'PY'
 import os, shutil, stat, subprocess, sys, zipfile
 
