@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace arkwell {
 
@@ -66,7 +67,21 @@ class TLzmaStreamDecoder : public TEntryDecoder {
 
 class TXzDecoder final : public TLzmaStreamDecoder {
  public:
-  TXzDecoder() { FOpened = FReady = lzma_stream_decoder(&FStream, XzMemoryLimit, LZMA_CONCATENATED) == LZMA_OK; }
+  TXzDecoder() {
+#ifndef _WIN32
+    // Streams written in blocks (xz -T, 7-Zip) decode a block per core; one that is a single
+    // block decodes as before.
+    lzma_mt Options{};
+    Options.flags = LZMA_CONCATENATED;
+    Options.threads = std::max(1u, std::thread::hardware_concurrency());
+    Options.memlimit_threading = XzMemoryLimit;
+    Options.memlimit_stop = XzMemoryLimit;
+    FOpened = FReady = lzma_stream_decoder_mt(&FStream, &Options) == LZMA_OK;
+#else
+    // The Windows library is built without threads.
+    FOpened = FReady = lzma_stream_decoder(&FStream, XzMemoryLimit, LZMA_CONCATENATED) == LZMA_OK;
+#endif
+  }
 
  protected:
   bool Open() override { return true; }
