@@ -22,12 +22,6 @@ size_t HeapInUse() {
   return M.uordblks + M.hblkhd;  // small blocks and the large ones that live in their own mappings
 }
 
-// Heap taken by one UTF-16 string's characters (nothing when they fit in the string itself).
-size_t HeapOf(const arkwell::AWString& S) {
-  const bool Inline = reinterpret_cast<const char*>(S.data()) >= reinterpret_cast<const char*>(&S) &&
-                      reinterpret_cast<const char*>(S.data()) < reinterpret_cast<const char*>(&S + 1);
-  return Inline ? 0 : malloc_usable_size(const_cast<char16_t*>(S.data())) + sizeof(size_t);
-}
 #endif
 
 }  // namespace
@@ -47,22 +41,20 @@ int main(int argc, char** argv) {
     Dir.LoadDir();
     int32_t Found = -1;
     const int32_t Count = Dir.CDir.Count();
-    if (Count > 0) Dir.CDir.FileExists(Dir.CDir.GetItemPtr(Count - 1)->Name, Found);
+    if (Count > 0) Dir.CDir.FileExists(arkwell::AWString(Dir.CDir.GetItemPtr(Count - 1)->Name()), Found);
     std::printf("%d entries, last found at %d\n", Count, Found);
 #ifdef ARKWELL_HEAP_STATS
     if (Memory && Count > 0) {
       const size_t Used = HeapInUse() - Before;
-      // Every name is held three times: the item's Name and the index's lowercased copy (each
-      // a heap block when longer than 7 characters) and the hash key's characters in the
-      // index's arena. Those characters count as the name; everything else is per-entry cost.
-      size_t NameHeap = 0;
-      for (int32_t i = 0; i < Count; ++i) {
-        const arkwell::AWString& Name = Dir.CDir.GetItemPtr(i)->Name;
-        NameHeap += 2 * HeapOf(Name) + Name.size() * sizeof(char16_t);
-      }
-      std::printf("heap %.1f bytes/entry, of which name characters %.1f, other %.1f (sizeof TDirItem %zu)\n",
-                  double(Used) / Count, double(NameHeap) / Count, double(Used - NameHeap) / Count,
-                  sizeof(arkwell::TDirItem));
+      // Each name is held once, as UTF-16 in the directory's arena; those characters count as
+      // the name, everything else (items, index, arena slack) is per-entry cost.
+      size_t NameBytes = 0;
+      for (int32_t i = 0; i < Count; ++i) NameBytes += Dir.CDir.GetItemPtr(i)->Name().size() * sizeof(char16_t);
+      std::printf("heap %.1f bytes/entry, of which name characters %.1f, other %.1f (sizeof TDirItem %zu, "
+                  "index %.1f, arena %.1f)\n",
+                  double(Used) / Count, double(NameBytes) / Count, double(Used - NameBytes) / Count,
+                  sizeof(arkwell::TDirItem), double(Dir.CDir.IndexBytes()) / Count,
+                  double(Dir.CDir.ArenaBytes()) / Count);
     }
 #else
     (void)Memory;

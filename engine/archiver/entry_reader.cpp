@@ -27,7 +27,7 @@ constexpr uint16_t FirstUnsupportedAESVersion = 0x4114;
 // Which volume holds the entry, and which is the last (the one the directory is on).
 void EntryVolumes(const TAWDirManager& DM, const TDirItem& Item, uint32_t& EntryVolume, uint32_t& LastVolume) {
   const uint16_t Start = Item.CentralDir.diskNumberStart;
-  EntryVolume = Start != 0xFFFF ? Start : DM.Zip64() ? Item.Zip64ExtInfo.diskNumberStart : 0;
+  EntryVolume = Start != 0xFFFF ? Start : DM.Zip64() ? Item.Zip64ExtInfo().diskNumberStart : 0;
   const uint16_t Last = DM.CentralDirEnd.diskNumber;
   LastVolume = Last != 0xFFFF ? Last : DM.Zip64() ? DM.Zip64CentralDirEndLocator.totalNumberOfDisks - 1 : 0;
 }
@@ -180,7 +180,7 @@ std::unique_ptr<TAESCryptoTransform> MakeAESReader(const TDirItem& Item, const A
   // The vendor version decides whether the CRC is checked too: AE-1 stores it, AE-2 leaves
   // it out (zero) so that short files do not give their content away.
   uint16_t Version = 2;
-  for (const TAWExtraFieldDataBlock& Block : Item.ExtraFields)
+  for (const TAWExtraBlockView Block : Item.ExtraFields())
     if (Block.headerID == AESExtraBlockID && Block.dataSize >= 2 && Block.pData) {
       if ((Block.pData[0] | (Block.pData[1] << 8)) == 1) Version = 1;
       break;
@@ -203,7 +203,7 @@ void TAWBaseArchiver::ReadEntryData(int32_t Index, TStream& Dest, int32_t Count,
   if (EntryVolume != LastVolume) throw EAWException(NativeVolumeUnavailable, this);
   int64_t ProgressMax = Count + StartPosition != 0 ? Count + StartPosition : Item.UncompressedSize();
   if (ProgressMax == 0) ProgressMax = 2;
-  FContext.BeginEntry(Item.Name, Item.Operation, ProgressMax);
+  FContext.BeginEntry(Item.Name(), Item.Operation, ProgressMax);
   // The context keeps the name only while this copy of the item lives.
   struct TEndEntry {
     TOperationContext& C;

@@ -48,7 +48,7 @@ uint32_t SearchAttributes(const TDirItem& Item) {
 }
 
 void FillResult(const TDirItem& Item, TAWArchiveItem& F) {
-  AWString Name = Backslashed(Item.Name);
+  AWString Name = Backslashed(AWString(Item.Name()));
   if (!Name.empty() && Name.back() == u'\\') Name.pop_back();
   const size_t Split = NameStartOf(Name);
   F.FileName = Name.substr(Split);
@@ -66,7 +66,7 @@ void FillResult(const TDirItem& Item, TAWArchiveItem& F) {
   F.LastModFileTime = D.lastModTime;
   F.CRC = static_cast<int32_t>(D.crc32);
   F.ExternalFileAttributes = SearchAttributes(Item);
-  F.Comment = Item.Comment;
+  F.Comment = Item.Comment();
 }
 
 }  // namespace
@@ -123,9 +123,9 @@ bool TAWBaseArchiver::FindNextMatch(TAWArchiveItem& F) {
     const AWString MaskFolder = H.UseProperties ? AWString() : FolderKey(MaskText(H));
     for (int32_t I = H.ItemNo; I < Count; ++I) {
       const TDirItem& Item = *Dir.GetItemPtr(I);
-      if (Item.Name.empty()) continue;  // nothing to match against
+      if (Item.Name().empty()) continue;  // nothing to match against
       if (!Recurse && !H.UseProperties) {
-        AWString Name = Item.Name;
+        AWString Name(Item.Name());
         if (Name.back() == u'/') Name.pop_back();
         if (FolderKey(Name) != MaskFolder) continue;
       }
@@ -149,7 +149,7 @@ bool TAWBaseArchiver::EntryMatchesSearch(int32_t Index, const TAWArchiveItem& F)
   const TDirItem& Item = *DMHandle->CDir.GetItemPtr(Index);
   const TInternalSearchRec& H = F.Handle;
   if (H.UseProperties) {
-    const AWString Name = Backslashed(Item.Name);
+    const AWString Name = Backslashed(AWString(Item.Name()));
     AWString NameFolder;
     if (!FOptions->Recurse()) {
       AWString Trimmed = Name;
@@ -166,7 +166,7 @@ bool TAWBaseArchiver::EntryMatchesSearch(int32_t Index, const TAWArchiveItem& F)
     }
     return Result;
   }
-  AWString Name = Item.Name;
+  AWString Name(Item.Name());
   if (!Name.empty() && (Name.back() == u'\\' || Name.back() == u'/')) Name.pop_back();
   const AWString Mask = MaskText(H);
   bool Match = MatchesMask(Name, Mask);

@@ -23,8 +23,8 @@ uint32_t U32(const uint8_t* P) {
 }
 
 // Four reserved bytes, then attributes of tag, size and data; the times are attribute 1.
-bool NtfsWriteTime(const TAWExtraFieldDataBlock& Block, int64_t& FileTime) {
-  const uint8_t* P = Block.pData.get();
+bool NtfsWriteTime(const TAWExtraBlockView& Block, int64_t& FileTime) {
+  const uint8_t* P = Block.pData;
   size_t At = 4;
   while (At + 4 <= Block.dataSize) {
     const uint16_t Tag = U16(P + At);
@@ -45,8 +45,8 @@ bool NtfsWriteTime(const TAWExtraFieldDataBlock& Block, int64_t& FileTime) {
 
 // A flag byte, then the times its bits name, modification time first. The central
 // directory's copy holds the modification time only, whatever its flags say of the others.
-bool ExtendedWriteTime(const TAWExtraFieldDataBlock& Block, int64_t& FileTime) {
-  const uint8_t* P = Block.pData.get();
+bool ExtendedWriteTime(const TAWExtraBlockView& Block, int64_t& FileTime) {
+  const uint8_t* P = Block.pData;
   if (Block.dataSize < 5 || (P[0] & ModificationTimePresent) == 0) return false;
   // Unsigned, as 7-Zip reads it: the years after 2038 rather than those before 1970.
   FileTime = UnixToFileTime(static_cast<int64_t>(U32(P + 1)));
@@ -56,9 +56,9 @@ bool ExtendedWriteTime(const TAWExtraFieldDataBlock& Block, int64_t& FileTime) {
 }  // namespace
 
 bool EntryWriteTime(const TDirItem& Item, int64_t& FileTime) {
-  for (const TAWExtraFieldDataBlock& Block : Item.ExtraFields)
+  for (const TAWExtraBlockView Block : Item.ExtraFields())
     if (Block.headerID == NtfsExtraBlockID && Block.pData && NtfsWriteTime(Block, FileTime)) return true;
-  for (const TAWExtraFieldDataBlock& Block : Item.ExtraFields)
+  for (const TAWExtraBlockView Block : Item.ExtraFields())
     if (Block.headerID == ExtendedTimestampBlockID && Block.pData && ExtendedWriteTime(Block, FileTime)) return true;
   const auto Dos = static_cast<int32_t>((static_cast<uint32_t>(Item.CentralDir.lastModDate) << 16) |
                                         Item.CentralDir.lastModTime);

@@ -119,7 +119,7 @@ void TAWBaseArchiver::ProcessTaggedEntries(TAWProcessOperation Operation, int32_
         Action = fxaIgnore;
         // The item is looked up again on each attempt: handlers may not keep pointers, but
         // nothing here holds one across an event either.
-        const AWString Stored = Dir.GetItemPtr(I)->Name;
+        const AWString Stored(Dir.GetItemPtr(I)->Name());
         const AWString Name = WithBackslashes(Stored);
         try {
           bool Confirm = true;
@@ -190,8 +190,8 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
                                    const AWString& DestDir) {
   const TDirItem& Item = *DMHandle->CDir.GetItemPtr(Index);
   // Nothing can be made of an entry without a name.
-  if (Item.Name.empty()) return;
-  const bool FolderEntry = Item.IsFolder() || Item.Name.back() == u'/';
+  if (Item.Name().empty()) return;
+  const bool FolderEntry = Item.IsFolder() || Item.Name().back() == u'/';
   const int32_t EntryTime =
       static_cast<int32_t>((static_cast<uint32_t>(Item.CentralDir.lastModDate) << 16) |
                            Item.CentralDir.lastModTime);
@@ -201,7 +201,7 @@ void TAWBaseArchiver::ExtractEntry(int32_t Index, const AWString& FileName,
 
   AWString Name = FileName;
   uint32_t Attr = Item.CentralDir.externalAttr;
-  DoExtractFile(Name, Attr, Item.Comment);
+  DoExtractFile(Name, Attr, AWByteString(Item.Comment()));
 
   // Drives, UNC prefixes, leading separators and ".." never take the file out of DestDir.
   AWString Relative = SafeEntryPath(Name);

@@ -12,8 +12,9 @@ void TOperationContext::Begin(int32_t FileCount) {
   FSkipPasswordEntries = false;
 }
 
-void TOperationContext::BeginEntry(const AWString& FileName, TAWProcessOperation Operation, int64_t Max) {
-  FFileName = &FileName;
+void TOperationContext::BeginEntry(std::u16string_view FileName, TAWProcessOperation Operation, int64_t Max) {
+  FFileName = FileName;
+  FInEntry = true;
   FOperation = Operation;
   FSkipFile = false;
   FProgress = 0;
@@ -22,10 +23,10 @@ void TOperationContext::BeginEntry(const AWString& FileName, TAWProcessOperation
 
 bool TOperationContext::Progress(int64_t Done) {
   FProgress = Done;
-  if (!FProgressEnabled || !FFileName) return true;
+  if (!FProgressEnabled || !FInEntry) return true;
   const double Max = FProgressMax > 0 ? static_cast<double>(FProgressMax) : 1.0;
   const double Fraction = static_cast<double>(FProgress) / Max;
-  FObserver.OperationFileProgress(*FFileName, Fraction * 100, FOperation, ppProcess, FProgressCancel);
+  FObserver.OperationFileProgress(AWString(FFileName), Fraction * 100, FOperation, ppProcess, FProgressCancel);
   if (FProgressCancel) return false;
   const double Files = FProcessedFileCount > 0 ? FProcessedFileCount : 1;
   FObserver.OperationOverallProgress((Fraction + FProcessedFileNo) / Files * 100, FOperation, ppProcess,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/archiver/archiver_types.h"
 #include "engine/codecs/transfer_control.h"
@@ -40,9 +41,9 @@ class TOperationContext final : public TTransferControl {
   // Reading one entry starts: progress now counts Max bytes of FileName's output and is
   // reported as Operation; the skip answer of the entry before is forgotten. FileName must
   // outlive the read.
-  void BeginEntry(const AWString& FileName, TAWProcessOperation Operation, int64_t Max);
+  void BeginEntry(std::u16string_view FileName, TAWProcessOperation Operation, int64_t Max);
   // The read ends: progress has no entry to report on until the next BeginEntry.
-  void EndEntry() { FFileName = nullptr; }
+  void EndEntry() { FInEntry = false; }
 
   // TTransferControl: progress goes to the file and overall events while FProgressEnabled,
   // a full disk to the disk-full event; both may cancel.
@@ -76,7 +77,8 @@ class TOperationContext final : public TTransferControl {
 
  private:
   TOperationObserver& FObserver;
-  const AWString* FFileName = nullptr;
+  std::u16string_view FFileName;
+  bool FInEntry = false;
   TAWProcessOperation FOperation = poExtract;
 };
 

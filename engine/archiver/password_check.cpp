@@ -65,7 +65,7 @@ void TAWBaseArchiver::CheckEntryPassword(TEntryReadState& S) {
     TScopedValue<bool> Rejected(FContext.FPasswordRejected, Asked);
     // The event takes a plain string: it gets a copy, which is wiped once kept.
     AWByteString Given = FPassword.Bytes();
-    DoPassword(S.Item->Name, Given, FContext.FSkipFile);
+    DoPassword(AWString(S.Item->Name()), Given, FContext.FSkipFile);
     FPassword.Assign(Given);
     WipeText(Given);
     if (FContext.FSkipFile) return;

@@ -37,11 +37,11 @@ TPreflight PlanExtraction(TAWBaseArchiver& Archiver, const AWString& Dest) {
   Archiver.CheckActive();
   TPreflight P;
   const AWString Root = IncludeTrailingPathDelimiter(Dest);
-  const TAWDirArray& Dir = Archiver.DirManager()->CDir;
+  TAWDirArray& Dir = Archiver.DirManager()->CDir;
   for (int32_t I = 0; I < Dir.Count(); ++I) {
-    const TDirItem Item = Dir.GetItem(I);
+    const TDirItem& Item = *Dir.GetItemPtr(I);
     if (Item.IsFolder()) continue;
-    AWString Relative = SafeEntryPath(Item.Name);
+    AWString Relative = SafeEntryPath(AWString(Item.Name()));
     if (Relative.empty() || IsPathDelimiter(Relative.back())) continue;
     if (!Archiver.Options().CreateDirs()) Relative = ExtractFileName(Relative);
     const int64_t Size = std::max<int64_t>(Item.UncompressedSize(), 0);

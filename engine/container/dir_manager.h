@@ -106,6 +106,8 @@ class TAWDirManager {
   void LocateZip64End(int64_t& Pos);
   void ReadCentralDirectory(int64_t Start, uint32_t Count);
   void ParseExtraFields(int32_t Index, const uint8_t* Data, uint16_t Length);
+  // Reads the Zip64 values, the Unicode name and the AES block from the item's extra field.
+  void InterpretExtraFields(int32_t Index);
   void CheckCompressedSizes();
   void DetectStubSize(int64_t Pos);
   bool NeedsStubOffset();

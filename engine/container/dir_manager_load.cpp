@@ -254,14 +254,14 @@ void TAWDirManager::CheckOverlaps(bool Exact) {
     const int64_t End = EndOf(Order[K].second);
     const int64_t Limit = K + 1 < Order.size() ? Order[K + 1].first : Exact ? CentralDirOffset : Size;
     if (End <= Limit) continue;
-    const AWString Name = CDir.GetItemPtr(Order[K].second)->Name;
+    const AWString Name(CDir.GetItemPtr(Order[K].second)->Name());
     // Data past the end of the file cannot be read twice: the file is cut, or the size is false,
     // and the reader fails that entry.
     if (End > Size) {
       if (FCutEntry.empty()) FCutEntry = Name;
       continue;
     }
-    const AWString With = K + 1 < Order.size() ? u"entry \"" + CDir.GetItemPtr(Order[K + 1].second)->Name + u"\""
+    const AWString With = K + 1 < Order.size() ? u"entry \"" + AWString(CDir.GetItemPtr(Order[K + 1].second)->Name()) + u"\""
                                                : AWString(u"the central directory");
     throw EAWException(NativeArchiveDamaged, Component(),
                        u"entry \"" + Name + u"\" overlaps " + With +
@@ -333,45 +333,38 @@ void TAWDirManager::ReadCentralDirectory(int64_t Start, uint32_t Count) {
     Item.CompressionMethod = Item.CentralDir.compMethod;
     Item.AWEncryptionAlgorithm = caPkzipClassic;
     const TAWZipCentralDir& D = Item.CentralDir;
-    // The name and the extra field in one piece: the Unicode Path block in the extra field may
-    // decide the name.
+    // The name, extra field and comment in one piece: the Unicode Path block in the extra field
+    // may decide the name.
     const uint16_t ExtraLength = D.extraLength;
-    const uint8_t* NameAndExtra = Reader.Take(static_cast<size_t>(D.nameLength) + ExtraLength);
-    const uint8_t* Extra = NameAndExtra + D.nameLength;
+    const uint8_t* Var = Reader.Take(static_cast<size_t>(D.nameLength) + ExtraLength + D.commentLength);
+    const uint8_t* Extra = Var + D.nameLength;
     AWString Name;
     if (D.nameLength > 0)
-      Name = DecodeEntryName(std::string_view(reinterpret_cast<const char*>(NameAndExtra), D.nameLength),
-                             D.genPurposeFlag, Extra, ExtraLength);
-    CDir.SetItemName(Index, std::move(Name));
-    ParseExtraFields(Index, Extra, ExtraLength);
-    TDirItem& Same = *CDir.GetItemPtr(Index);
-    if (Same.CentralDir.commentLength > 0)
-      Same.Comment.assign(reinterpret_cast<const char*>(Reader.Take(Same.CentralDir.commentLength)),
-                          Same.CentralDir.commentLength);
-    else
-      Same.Comment.clear();
+      Name = DecodeEntryName(std::string_view(reinterpret_cast<const char*>(Var), D.nameLength), D.genPurposeFlag,
+                             Extra, ExtraLength);
+    CDir.SetItemData(Index, Name, std::string_view(reinterpret_cast<const char*>(Extra + ExtraLength), D.commentLength),
+                     Extra, ExtraLength);
+    InterpretExtraFields(Index);
   }
 }
 
 void TAWDirManager::ParseExtraFields(int32_t Index, const uint8_t* Data, uint16_t Length) {
+  CDir.GetItemPtr(Index)->SetExtraField(Data, Length);
+  InterpretExtraFields(Index);
+}
+
+void TAWDirManager::InterpretExtraFields(int32_t Index) {
   TDirItem& Item = *CDir.GetItemPtr(Index);
   Item.bHugeFile = false;
-  Item.ExtraFields.clear();
-  const uint32_t L = Length;
-  uint32_t C = 0;
-  while (C + 4 <= L) {
-    TByteReader H(Data + C, 4);
-    uint16_t ID = H.U16();
-    uint16_t DataSize = H.U16();
-    C += 4;
-    if (L - C < DataSize) DataSize = static_cast<uint16_t>(L - C);
-    const uint8_t* Block = Data + C;
-    Item.ExtraFields.emplace_back(ID, Block, DataSize);
-    C += DataSize;
-
+  // Applied after the walk: renaming replaces the storage the walk reads.
+  std::optional<AWString> UnicodeName;
+  for (const TAWExtraBlockView B : Item.ExtraFields()) {
+    const uint16_t ID = B.headerID;
+    const uint16_t DataSize = B.dataSize;
+    const uint8_t* Block = B.pData;
     if (ID == Zip64ExtraID) {
       TByteReader Z(Block, DataSize);
-      TAWZip64ExtendedInfo& X = Item.Zip64ExtInfo;
+      TAWZip64ExtendedInfo& X = Item.MutableZip64ExtInfo();
       const TAWZipCentralDir& D = Item.CentralDir;
       if (D.unCompSize == Zip64Marker32 && Z.Remaining() >= 8) X.uncompSize = static_cast<int64_t>(Z.U64());
       if (D.compSize == Zip64Marker32 && Z.Remaining() >= 8) X.compSize = static_cast<int64_t>(Z.U64());
@@ -380,7 +373,7 @@ void TAWDirManager::ParseExtraFields(int32_t Index, const uint8_t* Data, uint16_
       Item.bHugeFile = true;
     } else if (ID == UnicodeNameExtraID) {
       TUnicodeExtendedInfo Info;
-      if (Info.Load(Block, DataSize)) CDir.SetItemName(Index, Info.FName);
+      if (Info.Load(Block, DataSize)) UnicodeName = Info.FName;
     } else if (ID == AESExtraID && Item.CentralDir.extractVersion < 0x4114) {
       // A block shorter than its 7 bytes is ignored.
       if (DataSize >= 7) {
@@ -393,6 +386,7 @@ void TAWDirManager::ParseExtraFields(int32_t Index, const uint8_t* Data, uint16_
       }
     }
   }
+  if (UnicodeName) CDir.SetItemName(Index, std::move(*UnicodeName));
 }
 
 void TAWDirManager::CheckCompressedSizes() {
@@ -558,8 +552,8 @@ void TAWDirManager::RebuildDirectory() {
       const bool Folder = H.unCompSize == 0 && (H.genPurposeFlag & gpfDataDescriptor) == 0 && !Name.empty() &&
                           Name.back() == u'/';
       D.externalAttr = Folder ? 0x10 : 0x20;
-      CDir.SetItemName(Index, Name);
-      ParseExtraFields(Index, Extra.data(), static_cast<uint16_t>(Extra.size()));
+      CDir.SetItemData(Index, Name, {}, Extra.data(), Extra.size());
+      InterpretExtraFields(Index);
 
       bool Described = false;
       if ((H.genPurposeFlag & gpfDataDescriptor) != 0 && !NoMoreDescriptors) {
@@ -595,7 +589,7 @@ void TAWDirManager::RebuildDirectory() {
     TDirItem& Item = *CDir.GetItemPtr(Index);
     Item.CentralDir.compSize = static_cast<uint32_t>(std::clamp<int64_t>(End - DataAt, 0, Zip64Marker32 - 1));
     Item.CentralDir.crc32 = Item.CentralDir.unCompSize = 0;
-    if (Last && Item.CentralDir.compSize > 0) FCutEntry = Item.Name;
+    if (Last && Item.CentralDir.compSize > 0) FCutEntry = Item.Name();
   }
   CentralDirOffset = Size;
 }

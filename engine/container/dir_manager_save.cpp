@@ -33,8 +33,8 @@ void TAWDirManager::ApplyStubOffset() {
     TAWZipCentralDir& D = Item.CentralDir;
     if (D.relOffsetLH == Zip64Marker32) {
       // Wraps like the 32-bit field would instead of overflowing on a hostile value.
-      Item.Zip64ExtInfo.relOffsetLH = static_cast<int64_t>(static_cast<uint64_t>(Item.Zip64ExtInfo.relOffsetLH) +
-                                                           static_cast<uint64_t>(StubSize));
+      TAWZip64ExtendedInfo& X = Item.MutableZip64ExtInfo();
+      X.relOffsetLH = static_cast<int64_t>(static_cast<uint64_t>(X.relOffsetLH) + static_cast<uint64_t>(StubSize));
       continue;
     }
     const int64_t Moved = static_cast<int64_t>(D.relOffsetLH) + StubSize;
@@ -43,7 +43,7 @@ void TAWDirManager::ApplyStubOffset() {
     } else {
       // No longer fits 32 bits: the offset moves into the entry's Zip64 block.
       D.relOffsetLH = Zip64Marker32;
-      Item.Zip64ExtInfo.relOffsetLH = Moved;
+      Item.MutableZip64ExtInfo().relOffsetLH = Moved;
       Item.bHugeFile = true;
       if ((D.extractVersion & 0xFF) < 45) D.extractVersion = static_cast<uint16_t>((D.extractVersion & 0xFF00) | 45);
     }
@@ -85,17 +85,16 @@ void TAWDirManager::AppendExtraField(std::vector<uint8_t>& Out, const TDirItem& 
   if (Z > 0) {
     W.U16(Zip64ExtraID);
     W.U16(static_cast<uint16_t>(Z - 4));
-    if (D.unCompSize == Zip64Marker32) W.U64(static_cast<uint64_t>(Item.Zip64ExtInfo.uncompSize));
-    if (D.compSize == Zip64Marker32) W.U64(static_cast<uint64_t>(Item.Zip64ExtInfo.compSize));
-    if (D.relOffsetLH == Zip64Marker32) W.U64(static_cast<uint64_t>(Item.Zip64ExtInfo.relOffsetLH));
-    if (D.diskNumberStart == Zip64Marker16) W.U32(Item.Zip64ExtInfo.diskNumberStart);
+    if (D.unCompSize == Zip64Marker32) W.U64(static_cast<uint64_t>(Item.Zip64ExtInfo().uncompSize));
+    if (D.compSize == Zip64Marker32) W.U64(static_cast<uint64_t>(Item.Zip64ExtInfo().compSize));
+    if (D.relOffsetLH == Zip64Marker32) W.U64(static_cast<uint64_t>(Item.Zip64ExtInfo().relOffsetLH));
+    if (D.diskNumberStart == Zip64Marker16) W.U32(Item.Zip64ExtInfo().diskNumberStart);
   }
-  for (const TAWExtraFieldDataBlock& Block : Item.ExtraFields) {
+  for (const TAWExtraBlockView Block : Item.ExtraFields()) {
     if (Block.headerID == Zip64ExtraID) continue;
-    const uint16_t Size = Block.pData ? Block.dataSize : 0;
     W.U16(Block.headerID);
-    W.U16(Size);
-    W.Bytes(Block.pData.get(), Size);
+    W.U16(Block.dataSize);
+    W.Bytes(Block.pData, Block.dataSize);
   }
 }
 
@@ -122,24 +121,24 @@ void TAWDirManager::SaveDir(bool RecreateCDirEnd, TStream* Stream) {
     TDirItem& Item = *CDir.GetItemPtr(i);
     TAWZipCentralDir& D = Item.CentralDir;
     uint32_t ExtraLength = Zip64BlockSize(D);
-    for (const TAWExtraFieldDataBlock& Block : Item.ExtraFields)
-      if (Block.headerID != Zip64ExtraID) ExtraLength += 4u + (Block.pData ? Block.dataSize : 0u);
+    for (const TAWExtraBlockView Block : Item.ExtraFields())
+      if (Block.headerID != Zip64ExtraID) ExtraLength += 4u + Block.dataSize;
     if (ExtraLength > 0xFFFF) FieldTooLong(u"An entry's extra field");
-    if (Item.Comment.size() > 0xFFFF) FieldTooLong(u"An entry comment");
+    if (Item.Comment().size() > 0xFFFF) FieldTooLong(u"An entry comment");
 
     bool Utf8 = false;
-    std::string NameBytes = EncodeEntryName(Item.Name, D.genPurposeFlag, Utf8);
+    std::string NameBytes = EncodeEntryName(AWString(Item.Name()), D.genPurposeFlag, Utf8);
     if (NameBytes.size() > 0xFFFF) FieldTooLong(u"An entry name");
     if (Utf8) D.genPurposeFlag |= gpfUtf8;
 
     D.extraLength = static_cast<uint16_t>(ExtraLength);
     D.nameLength = static_cast<uint16_t>(NameBytes.size());
-    D.commentLength = static_cast<uint16_t>(Item.Comment.size());
+    D.commentLength = static_cast<uint16_t>(Item.Comment().size());
     TByteWriter W(Dir);
     WriteCentralDir(W, D);
     W.Bytes(NameBytes.data(), NameBytes.size());
     AppendExtraField(Dir, Item);
-    W.Bytes(Item.Comment.data(), Item.Comment.size());
+    W.Bytes(Item.Comment().data(), Item.Comment().size());
   }
 
   const int32_t Volume = std::max(VolumeNumber(), 0);

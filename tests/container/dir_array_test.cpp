@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/container/dir_array.h"
+#include "engine/container/string_hash.h"
 #include "engine/core/aw_exception.h"
 
 namespace arkwell {
@@ -19,8 +20,8 @@ int NativeOf(const std::function<void()>& F) {
 
 TDirItem Named(const AWString& Name, uint8_t ExtraByte = 0) {
   TDirItem It;
-  It.Name = Name;
-  if (ExtraByte != 0) It.ExtraFields.emplace_back(0x7777, &ExtraByte, 1);
+  It.SetName(Name);
+  if (ExtraByte != 0) It.AddExtraField(0x7777, &ExtraByte, 1);
   return It;
 }
 
@@ -105,7 +106,7 @@ TEST(DirArray, SetItemNameRejectsANameIndexedElsewhere) {
   EXPECT_TRUE(A.FileExists(u"x", At));
   EXPECT_EQ(At, 1);
   // An item whose current name is indexed at another position is refused.
-  A.GetItemPtr(1)->Name = u"first";
+  A.GetItemPtr(1)->SetName(u"first");
   EXPECT_EQ(NativeOf([&] { A.SetItemName(1, u"y"); }), 59);
   TAWDirArray B;
   Fill(B, {u"a", u"b"});
@@ -113,7 +114,7 @@ TEST(DirArray, SetItemNameRejectsANameIndexedElsewhere) {
   int32_t No;
   EXPECT_TRUE(B.FileExists(u"b-RENAMED", No));
   EXPECT_EQ(No, 1);
-  EXPECT_EQ(B.GetItem(1).Name, u"B-renamed");
+  EXPECT_EQ(B.GetItem(1).Name(), u"B-renamed");
 }
 
 TEST(DirArray, FileExistsCases) {
@@ -156,7 +157,7 @@ TEST(DirArray, DeleteItemRenumbersTheIndex) {
   EXPECT_FALSE(A.FileExists(u"c", No));
   EXPECT_TRUE(A.FileExists(u"d", No));
   EXPECT_EQ(No, 1);
-  EXPECT_EQ(A.GetItem(1).Name, u"d");
+  EXPECT_EQ(A.GetItem(1).Name(), u"d");
 }
 
 TEST(DirArray, AssignAndAppendCopyItemsAndNames) {
@@ -173,14 +174,16 @@ TEST(DirArray, AssignAndAppendCopyItemsAndNames) {
   EXPECT_EQ(No, 0);
   EXPECT_FALSE(B.FileExists(u"old", No));
   // The copy owns its own extra data.
-  A.GetItemPtr(0)->ExtraFields[0].pData[0] = 0x99;
-  EXPECT_EQ(B.GetItem(0).ExtraFields[0].pData[0], 0x11);
+  const uint8_t Changed = 0x99;
+  A.GetItemPtr(0)->FreeExtraFields();
+  A.GetItemPtr(0)->AddExtraField(0x7777, &Changed, 1);
+  EXPECT_EQ(B.GetItem(0).ExtraFields()[0].pData[0], 0x11);
 
   B.Append(A);
   ASSERT_EQ(B.Count(), 4);
   EXPECT_TRUE(B.FileExists(u"TWO", No));
   EXPECT_EQ(No, 3);
-  EXPECT_EQ(B.GetItem(2).ExtraFields[0].pData[0], 0x99);
+  EXPECT_EQ(B.GetItem(2).ExtraFields()[0].pData[0], 0x99);
 }
 
 TEST(DirArray, ClearKeepsCapacityAndEmptiesTheIndex) {

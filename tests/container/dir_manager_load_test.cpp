@@ -54,7 +54,7 @@ int LoadNative(const std::string& Bytes, std::function<void(TTestDirHost&)> Setu
 
 std::vector<AWString> Names(const TAWDirManager& D) {
   std::vector<AWString> Out;
-  for (int32_t i = 0; i < D.CDir.Count(); ++i) Out.push_back(D.CDir.GetItem(i).Name);
+  for (int32_t i = 0; i < D.CDir.Count(); ++i) Out.push_back(AWString(D.CDir.GetItem(i).Name()));
   return Out;
 }
 
@@ -344,8 +344,8 @@ TEST(ParseExtraFields, Cases) {
     EXPECT_EQ(It.bHugeFile, C.Huge) << C.What;
     EXPECT_EQ(It.CompressionMethod, C.Method) << C.What;
     EXPECT_EQ(It.AWEncryptionAlgorithm, C.Algorithm) << C.What;
-    EXPECT_EQ(It.ExtraFields.size(), C.Blocks) << C.What;
-    EXPECT_EQ(It.Name, C.Name) << C.What;
+    EXPECT_EQ(It.ExtraFields().size(), C.Blocks) << C.What;
+    EXPECT_EQ(It.Name(), C.Name) << C.What;
   }
 }
 
@@ -354,10 +354,10 @@ TEST(ParseExtraFields, BlockDataIsKept) {
   Z.Entries = {{.Name = "n", .CentralExtra = ExtraBlock(0x5455, "\1abcd") + Le16(0x6666) + Le16(100) + "ab"}};
   auto L = Load(Z.Build());
   const TDirItem It = L->Dir->CDir.GetItem(0);
-  ASSERT_EQ(It.ExtraFields.size(), 2u);
-  EXPECT_EQ(It.ExtraFields[0].headerID, 0x5455);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(It.ExtraFields[0].pData.get()), 5), "\1abcd");
-  EXPECT_EQ(It.ExtraFields[1].dataSize, 2);  // lowered to what the field holds
+  ASSERT_EQ(It.ExtraFields().size(), 2u);
+  EXPECT_EQ(It.ExtraFields()[0].headerID, 0x5455);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(It.ExtraFields()[0].pData), 5), "\1abcd");
+  EXPECT_EQ(It.ExtraFields()[1].dataSize, 2);  // lowered to what the field holds
 }
 
 // Name bytes: UTF-8 when flagged or when they are UTF-8, else the OEM (or ANSI) page straight to
@@ -388,7 +388,7 @@ TEST(DecodeEntryName, Cases) {
     TCraftZip Z;
     Z.Entries = {{.Name = C.Bytes, .Flags = C.Flags}};
     auto L = Load(Z.Build(), [&](TTestDirHost& H) { H.OEMNames = C.Oem; });
-    EXPECT_EQ(L->Dir->CDir.GetItem(0).Name, C.Name) << C.What;
+    EXPECT_EQ(L->Dir->CDir.GetItem(0).Name(), C.Name) << C.What;
   }
 }
 
@@ -423,12 +423,12 @@ TEST(RebuildDirectory, NamesFollowTheRuleOfTheDirectory) {
   std::string Whole = Z.Build();
   std::string NoDir = Whole.substr(0, Whole.find(std::string("PK\1\2", 4)));
   auto Plain = Load(NoDir);
-  EXPECT_EQ(Plain->Dir->CDir.GetItem(0).Name, u"\u00fc");
+  EXPECT_EQ(Plain->Dir->CDir.GetItem(0).Name(), u"\u00fc");
   std::string Damaged = Whole;
   Damaged[Damaged.size() - 22 + 8] = 2;  // two entries claimed
   Damaged[Damaged.size() - 22 + 10] = 2;
   auto Rebuilt = Load(Damaged);
-  EXPECT_EQ(Rebuilt->Dir->CDir.GetItem(0).Name, u"\u00fc");
+  EXPECT_EQ(Rebuilt->Dir->CDir.GetItem(0).Name(), u"\u00fc");
 }
 
 TEST(DirManager, HasCentralDirEnd) {

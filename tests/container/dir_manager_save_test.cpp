@@ -49,8 +49,8 @@ std::vector<TEntryView> View(const TAWDirManager& D) {
   std::vector<TEntryView> V;
   for (int32_t i = 0; i < D.CDir.Count(); ++i) {
     TDirItem It = D.CDir.GetItem(i);
-    V.push_back({It.Name, It.LocalHeaderOffset(), It.CompressedSize(), It.CentralDir.genPurposeFlag, It.Comment,
-                 It.ExtraFields.size()});
+    V.push_back({AWString(It.Name()), It.LocalHeaderOffset(), It.CompressedSize(), It.CentralDir.genPurposeFlag, std::string(It.Comment()),
+                 It.ExtraFields().size()});
   }
   return V;
 }
@@ -270,7 +270,7 @@ TEST(EncodeEntryName, WrittenBytesAndFlag) {
     EXPECT_EQ((D.CDir.GetItem(0).CentralDir.genPurposeFlag & gpfUtf8) != 0, C.Utf8) << C.What;
     TAWDirManager Again(&M, false, &H);
     Again.LoadDir();
-    EXPECT_EQ(Again.CDir.GetItem(0).Name, C.Name) << C.What;
+    EXPECT_EQ(Again.CDir.GetItem(0).Name(), C.Name) << C.What;
   }
 }
 
@@ -310,7 +310,7 @@ TEST(ApplyStubOffset, Cases) {
     TDirItem& It = *D.CDir.GetItemPtr(0);
     It.CentralDir.relOffsetLH = C.Offset;
     It.CentralDir.externalAttr = C.Attr;
-    It.Zip64ExtInfo.relOffsetLH = C.Zip64Offset;
+    It.MutableZip64ExtInfo().relOffsetLH = C.Zip64Offset;
     D.StubSize = C.Stub;
     D.ApplyStubOffset();
     EXPECT_EQ(It.CentralDir.relOffsetLH, C.FieldAfter) << C.What;

@@ -133,7 +133,7 @@ AWString LoadedName(TStream& Stream, const TNameRow& R) {
   Host.NamesCodePage = R.CodePage;
   TAWDirManager D(&Stream, false, &Host);
   D.LoadDir();
-  return D.CDir.Count() == 1 ? D.CDir.GetItem(0).Name : u"(" + AsciiToAW(std::to_string(D.CDir.Count())) + u" entries)";
+  return D.CDir.Count() == 1 ? AWString(D.CDir.GetItem(0).Name()) : u"(" + AsciiToAW(std::to_string(D.CDir.Count())) + u" entries)";
 }
 
 bool UseDefaultPages() {
@@ -248,7 +248,7 @@ TEST(EntryNames, SaveDirWritesTheNamesCodePage) {
     EXPECT_EQ((D.CDir.GetItem(0).CentralDir.genPurposeFlag & gpfUtf8) != 0, C.Utf8) << Utf16ToUtf8(C.Name);
     TAWDirManager Again(&M, false, &H);
     Again.LoadDir();
-    EXPECT_EQ(Utf16ToUtf8(Again.CDir.GetItem(0).Name), Utf16ToUtf8(C.Name));
+    EXPECT_EQ(Utf16ToUtf8(AWString(Again.CDir.GetItem(0).Name())), Utf16ToUtf8(C.Name));
   }
 }
 

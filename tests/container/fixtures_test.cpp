@@ -43,7 +43,7 @@ TEST(Fixtures, LoadAsPeersListThem) {
       const TDirItem It = D.CDir.GetItem(static_cast<int32_t>(i));
       SCOPED_TRACE(E.Name);
       const char* Ours = NameWeGive(X.Archive, E.Name);
-      EXPECT_EQ(Utf16ToUtf8(It.Name), Ours ? std::string(Ours) : E.Name);
+      EXPECT_EQ(Utf16ToUtf8(AWString(It.Name())), Ours ? std::string(Ours) : E.Name);
       EXPECT_EQ(static_cast<uint64_t>(It.UncompressedSize()), E.UncompSize);
       EXPECT_EQ(static_cast<uint64_t>(It.CompressedSize()), E.CompSize);
       EXPECT_EQ(It.CentralDir.crc32, E.Crc);
@@ -52,7 +52,7 @@ TEST(Fixtures, LoadAsPeersListThem) {
       EXPECT_EQ(It.CentralDir.genPurposeFlag, E.Flags);
       EXPECT_EQ(It.CentralDir.nameLength, E.RawName.size());
       EXPECT_EQ(It.CentralDir.externalAttr, E.ExternalAttr);
-      EXPECT_EQ(It.Comment, E.Comment);
+      EXPECT_EQ(It.Comment(), E.Comment);
     }
   }
 }
@@ -73,7 +73,7 @@ TEST(Fixtures, UnflaggedUtf8NameWhateverTheCodePage) {
     TAWDirManager D(&File, false, &Host);
     D.LoadDir();
     ASSERT_EQ(D.CDir.Count(), 1) << C.What;
-    EXPECT_EQ(D.CDir.GetItem(0).Name, u"Gr\u00fc\u00dfe.txt") << C.What;
+    EXPECT_EQ(D.CDir.GetItem(0).Name(), u"Gr\u00fc\u00dfe.txt") << C.What;
   }
 }
 

@@ -84,7 +84,7 @@ TEST(LoadDirExact, MoreEntriesThanTheSixteenBitCountHolds) {
   TAWDirManager D(&M, false, &Host);
   D.LoadDir();
   ASSERT_EQ(D.CDir.Count(), 70000);
-  EXPECT_EQ(D.CDir.GetItem(69999).Name, u"f/69999");
+  EXPECT_EQ(D.CDir.GetItem(69999).Name(), u"f/69999");
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ TEST(LoadDirDamage, IsSaidNeverPassedOver) {
     const std::string Damage = Utf16ToUtf8(D->Damage);
     EXPECT_EQ(Damage.empty(), C.Says.empty()) << Damage;
     for (const char16_t* S : C.Says) EXPECT_NE(D->Damage.find(S), AWString::npos) << Damage;
-    EXPECT_EQ(D->CDir.GetItem(0).Name, u"datos-ñ0.bin") << "names decoded as the directory's";
+    EXPECT_EQ(D->CDir.GetItem(0).Name(), u"datos-ñ0.bin") << "names decoded as the directory's";
     // An entry cut before its descriptor must not pass for an empty file.
     EXPECT_NE(D->CDir.GetItem(D->CDir.Count() - 1).CompressedSize(), 0);
   }

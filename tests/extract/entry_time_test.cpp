@@ -39,8 +39,7 @@ TDirItem ItemWith(const std::vector<std::pair<uint16_t, std::string>>& Blocks, u
   Item.CentralDir.lastModDate = Date;
   Item.CentralDir.lastModTime = Time;
   for (const auto& [Id, Data] : Blocks)
-    Item.ExtraFields.emplace_back(Id, reinterpret_cast<const uint8_t*>(Data.data()),
-                                  static_cast<uint16_t>(Data.size()));
+    Item.AddExtraField(Id, reinterpret_cast<const uint8_t*>(Data.data()), static_cast<uint16_t>(Data.size()));
   return Item;
 }
 

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 bool AllAscii(const TArkwell& A) {
   const TAWDirArray& Dir = A.DirManager()->CDir;
   for (int32_t I = 0; I < Dir.Count(); ++I)
-    for (const char16_t C : const_cast<TAWDirArray&>(Dir).GetItemPtr(I)->Name)
+    for (const char16_t C : const_cast<TAWDirArray&>(Dir).GetItemPtr(I)->Name())
       if (C >= 0x80) return false;
   return true;
 }
@@ -60,11 +60,11 @@ TEST(ExtractFixtures, EveryFixtureExtractsAsRecorded) {
     for (int32_t I = 0; I < Dir.Count(); ++I) {
       const TDirItem& Item = *Dir.GetItemPtr(I);
       const TFixtureEntry& E = Expect.Entries[I];
-      AWString Path = Out.Path() + SafeEntryPath(Item.Name);
+      AWString Path = Out.Path() + SafeEntryPath(AWString(Item.Name()));
       for (char16_t& C : Path)
         if (C == u'\\') C = u'/';
       SCOPED_TRACE(E.Name);
-      if (Item.Name.back() == u'/') {
+      if (Item.Name().back() == u'/') {
         EXPECT_TRUE(DirectoryExists(Path));
         continue;
       }

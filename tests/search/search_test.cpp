@@ -269,7 +269,7 @@ TEST_F(SearchTest, TaggingReplacesEarlierTags) {
   auto Tagged = [&] {
     Names Out;
     for (int32_t I = 0; I < Dir.Count(); ++I)
-      if (Dir.GetItemPtr(I)->Tagged) Out.push_back(Utf16ToUtf8(Dir.GetItemPtr(I)->Name));
+      if (Dir.GetItemPtr(I)->Tagged) Out.push_back(Utf16ToUtf8(AWString(Dir.GetItemPtr(I)->Name())));
     return Out;
   };
   A.TagFilesByMask(u"*.txt", 10431, u"docs/*");
