@@ -62,11 +62,35 @@ std::string Pad(std::string S, size_t Width) {
   return S;
 }
 
-std::string DosStamp(uint16_t Date, uint16_t Time) {
-  char Buf[32];
-  std::snprintf(Buf, sizeof Buf, "%04u-%02u-%02u %02u:%02u", 1980u + (Date >> 9),
-                (Date >> 5) & 15u, Date & 31u, Time >> 11, (Time >> 5) & 63u);
-  return Buf;
+// Appends V right-aligned in Width columns (wider values take the room they need).
+void AppendPadded(std::string& Out, uint64_t V, size_t Width) {
+  char Digits[20];
+  size_t N = 0;
+  do {
+    Digits[N++] = static_cast<char>('0' + V % 10);
+    V /= 10;
+  } while (V != 0);
+  if (N < Width) Out.append(Width - N, ' ');
+  while (N > 0) Out += Digits[--N];
+}
+
+void AppendTwo(std::string& Out, unsigned V) {
+  Out += static_cast<char>('0' + V / 10 % 10);
+  Out += static_cast<char>('0' + V % 10);
+}
+
+// "YYYY-MM-DD hh:mm" of a DOS date and time, fields as stored (no range check: a listing
+// shows what the archive says).
+void AppendDosStamp(std::string& Out, uint16_t Date, uint16_t Time) {
+  AppendPadded(Out, 1980u + (Date >> 9), 4);
+  Out += '-';
+  AppendTwo(Out, (Date >> 5) & 15u);
+  Out += '-';
+  AppendTwo(Out, Date & 31u);
+  Out += ' ';
+  AppendTwo(Out, Time >> 11);
+  Out += ':';
+  AppendTwo(Out, (Time >> 5) & 63u);
 }
 
 int List(TArkwell& A, std::FILE* Out, bool Quiet) {
@@ -74,17 +98,35 @@ int List(TArkwell& A, std::FILE* Out, bool Quiet) {
   TAWArchiveItem F;
   int64_t Total = 0;
   int Count = 0;
+  // Lines are written in blocks: a write (and a flush) per line was most of a long listing's
+  // time.
+  std::string Block;
+  Block.reserve(1 << 16);
+  AWString Path;
   for (bool Found = A.FindFirst(u"*.*", F, DefaultSearchAttr, u""); Found; Found = A.FindNext(F)) {
+    Path.assign(F.StoredPath).append(F.FileName);
     // Folders end in "/" so that they stand apart from empty files.
-    std::string Name = ShownName(F.StoredPath + F.FileName);
+    std::string Name = ShownName(Path);
     if ((F.ExternalFileAttributes & faDirectory) && !Name.empty() && Name.back() != '/' &&
         Name.back() != '\\')
       Name += PathDelim == u'/' ? '/' : '\\';
-    Print(Out, Pad(std::to_string(F.UncompressedSize), 10) + "  " +
-                   DosStamp(F.LastModFileDate, F.LastModFileTime) + "  " + Name + "\n");
+    if (F.UncompressedSize >= 0)
+      AppendPadded(Block, static_cast<uint64_t>(F.UncompressedSize), 10);
+    else
+      Block += Pad(std::to_string(F.UncompressedSize), 10);  // a hostile Zip64 value, shown as read
+    Block += "  ";
+    AppendDosStamp(Block, F.LastModFileDate, F.LastModFileTime);
+    Block += "  ";
+    Block += Name;
+    Block += '\n';
+    if (Block.size() >= (1 << 16) - 512) {
+      std::fwrite(Block.data(), 1, Block.size(), Out);
+      Block.clear();
+    }
     Total += F.UncompressedSize;
     ++Count;
   }
+  Print(Out, Block);
   if (!Quiet)
     Print(Out, "----------                    ----\n" + Pad(std::to_string(Total), 10) +
                    "                    " + std::to_string(Count) +

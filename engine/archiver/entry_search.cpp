@@ -48,11 +48,15 @@ uint32_t SearchAttributes(const TDirItem& Item) {
 }
 
 void FillResult(const TDirItem& Item, TAWArchiveItem& F) {
-  AWString Name = Backslashed(AWString(Item.Name()));
-  if (!Name.empty() && Name.back() == u'\\') Name.pop_back();
-  const size_t Split = NameStartOf(Name);
-  F.FileName = Name.substr(Split);
-  F.StoredPath = Name.substr(0, Split);
+  // The "\\" form, split after the last "\\" (or "/") or ":"; assigned in place, since a
+  // listing fills the same result once per entry.
+  std::u16string_view Name = Item.Name();
+  if (!Name.empty() && (Name.back() == u'/' || Name.back() == u'\\')) Name.remove_suffix(1);
+  const size_t P = Name.find_last_of(u"/\\:");
+  const size_t Split = P == std::u16string_view::npos ? 0 : P + 1;
+  F.FileName.assign(Name.substr(Split));
+  F.StoredPath.assign(Name.substr(0, Split));
+  std::replace(F.StoredPath.begin(), F.StoredPath.end(), u'/', u'\\');
   F.CompressedSize = Item.CompressedSize();
   F.UncompressedSize = Item.UncompressedSize();
   F.CompressionRate = 100;
@@ -66,7 +70,7 @@ void FillResult(const TDirItem& Item, TAWArchiveItem& F) {
   F.LastModFileTime = D.lastModTime;
   F.CRC = static_cast<int32_t>(D.crc32);
   F.ExternalFileAttributes = SearchAttributes(Item);
-  F.Comment = Item.Comment();
+  F.Comment.assign(Item.Comment());
 }
 
 }  // namespace
@@ -166,14 +170,15 @@ bool TAWBaseArchiver::EntryMatchesSearch(int32_t Index, const TAWArchiveItem& F)
     }
     return Result;
   }
-  AWString Name(Item.Name());
-  if (!Name.empty() && (Name.back() == u'\\' || Name.back() == u'/')) Name.pop_back();
-  const AWString Mask = MaskText(H);
+  std::u16string_view Name = Item.Name();
+  if (!Name.empty() && (Name.back() == u'\\' || Name.back() == u'/')) Name.remove_suffix(1);
+  const std::u16string_view Mask(H.CFindMask.data(),
+                                 std::find(H.CFindMask.begin(), H.CFindMask.end(), u'\0') - H.CFindMask.begin());
   bool Match = MatchesMask(Name, Mask);
   if (!Match) {
     // "a.txt" also finds "docs/a.txt": the mask is tried on the file-name part alone.
-    const AWString Back = Backslashed(Name);
-    Match = MatchesMask(Back.substr(NameStartOf(Back)), Mask);
+    const AWString Back = Backslashed(AWString(Name));
+    Match = MatchesMask(std::u16string_view(Back).substr(NameStartOf(Back)), Mask);
   }
   if (Match && MatchesMask(Name, H.ExclusionMask)) return false;
   return Match;
