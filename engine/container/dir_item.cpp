@@ -35,6 +35,10 @@ std::vector<uint8_t> WellFormedExtraField(const uint8_t* Data, size_t Size) {
   return Out;
 }
 
+// The directory's memory budget rests on this: 200 000 items of 88 bytes plus their index and
+// names stay below what the peers use for the same directory.
+static_assert(sizeof(void*) != 8 || sizeof(TDirItem) <= 88, "TDirItem grew");
+
 struct TDirItemSlow {
   std::unique_ptr<char16_t[]> Var;  // the item's own name, comment and extra field, when set
   TAWZip64ExtendedInfo Zip64;

@@ -45,6 +45,8 @@ class TAWExtraBlocks {
   class iterator {
    public:
     using value_type = TAWExtraBlockView;
+    using reference = TAWExtraBlockView;
+    using pointer = void;
     using difference_type = std::ptrdiff_t;
     using iterator_category = std::forward_iterator_tag;
     iterator() = default;
