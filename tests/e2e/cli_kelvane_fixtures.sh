@@ -34,7 +34,9 @@ if os.path.exists(notes):
         if len(cells) > 4 and cells[1].endswith(".zip") and cells[3].startswith("`"):
             PASSWORDS[cells[1]] = cells[3].strip("`")
 
-DECODED_METHODS = re.compile(r"^(Store|Deflate|ZipCrypto|AES-(128|192|256))(:[\w-]+)?( |$)")
+# 7-Zip's names of the methods the stubs decode (with an encryption in front, or options after
+# a colon).
+DECODED_METHODS = re.compile(r"^((ZipCrypto|AES-(128|192|256)) )?(Store|Deflate|BZip2|LZMA|xz|zstd)(:[\w-]+)*( |$)")
 
 def fixtures():
     roots = [os.path.join(SRC, "tests", "data")]
