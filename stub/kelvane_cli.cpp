@@ -8,6 +8,7 @@
 
 #include "engine/archiver/arkwell.h"
 #include "engine/container/dir_manager.h"
+#include "engine/core/version.h"
 #include "platform/codepage.h"
 #include "platform/environment.h"
 #include "platform/exceptions.h"
@@ -184,7 +185,7 @@ class TRunningScope {
 
 }  // namespace
 
-std::string KelvaneVersion() { return "kelvane (Arkwell) 0.1.0\n"; }
+std::string KelvaneVersion() { return "kelvane (Arkwell) " ARKWELL_VERSION "\n"; }
 
 std::optional<AWByteString> ReadKelvanePassword(const TKelvaneOptions& Options,
                                                 std::string& Error) {

@@ -4,10 +4,12 @@
 #include "engine/container/dir_manager.h"
 #include "engine/core/aw_exception.h"
 #include "engine/core/native_errors.h"
+#include "engine/core/version.h"
 #include "platform/exceptions.h"
 #include "platform/extract_target.h"
 #include "platform/stream.h"
 #include "engine/core/prompts.h"
+#include "platform/text.h"
 
 namespace arkwell {
 
@@ -47,7 +49,7 @@ void TAWBaseArchiver::SetCompressionMode(uint8_t Value) {
 void TAWBaseArchiver::UpdateCompressionMethod() { FCompressionMethod = 0xFFFF; }
 
 // The version with "." whatever the locale, then a space and the edition (none).
-AWString TAWBaseArchiver::CurrentVersion() const { return u"6.93 "; }
+AWString TAWBaseArchiver::CurrentVersion() const { return Utf8ToUtf16(ARKWELL_VERSION) + u" "; }
 
 void TAWBaseArchiver::SetPassword(const AWByteString& Value) { FPassword.Assign(Value); }
 
