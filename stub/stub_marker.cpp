@@ -5,8 +5,9 @@
 
 namespace arkwell {
 
+// ARKWELL_STUB_TARGET comes from the build: the builder target this program is the stub of.
 extern const char KelvaneStubMarker[];
-const char KelvaneStubMarker[] = ARKWELL_STUB_MARKER;
+const char KelvaneStubMarker[] = ARKWELL_STUB_INFO(ARKWELL_STUB_TARGET);
 
 void KeepStubMarker() {
   // Taking the address where the linker can see it keeps the marker through section garbage

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace arkwell {
 
@@ -14,5 +16,16 @@ inline constexpr int64_t MaxStubSize = 256 * 0x100000;
 
 // True when Data holds the marker anywhere.
 bool HasStubMarker(const uint8_t* Data, size_t Size);
+
+// What a stub says of itself right after its marker: the machine it runs on (a builder
+// target name such as "linux-console") and the Arkwell version it was built as. Both are empty
+// for a stub that says neither in the expected form (built before stubs said so, or damaged).
+struct TStubInfo {
+  std::string Target;
+  std::string Version;
+};
+
+// The info after the first marker in Data; nothing when Data holds no marker.
+std::optional<TStubInfo> ReadStubInfo(const uint8_t* Data, size_t Size);
 
 }  // namespace arkwell

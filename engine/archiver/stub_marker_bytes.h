@@ -3,7 +3,13 @@
 // these bytes, or it would pass for a stub.
 #pragma once
 
+#include "engine/core/version.h"
+
 #define ARKWELL_STUB_MARKER                                                                   \
   "\x7f"                                                                                      \
   "ARKWELL-SFX-STUB"                                                                          \
   "\x01\x9c\x3e\x51\xd2\x07\xa8\x6b\xf4\x1d\xc0\x83\x2a\x5e\xb7"
+
+// A stub's info follows its marker: ARKWELL_STUB_INFO("linux-console") gives the marker, the
+// target name and the version, each name ended by a NUL (the array's own NUL ends the version).
+#define ARKWELL_STUB_INFO(TARGET) ARKWELL_STUB_MARKER TARGET "\0" ARKWELL_VERSION

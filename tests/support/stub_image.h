@@ -15,4 +15,11 @@ inline std::string StubImage(size_t Size, char Fill = 'S') {
   return S + Marker;
 }
 
+// A stand-in for a stub that names its target and version after the marker, as a built stub
+// does; filler follows, as the rest of a program would.
+inline std::string StubImageFor(const std::string& Target, const std::string& Version, char Fill = 'S') {
+  return StubImage(200, Fill) + Target + std::string(1, '\0') + Version + std::string(1, '\0') +
+         std::string(100, Fill);
+}
+
 }  // namespace arkwell::test
