@@ -3,18 +3,13 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/interrupt.h"
-#include "platform/text.h"
-#include "stub/command_line.h"
-#include "stub/console_form1_view.h"
 #include "stub/fltk/form1_fltk.h"
-#include "stub/kelvane_cli.h"
+#include "stub/kelvane_start.h"
 #include "stub/stub_marker.h"
 #include "stub/umain.h"
 #include "ui/console_prompts.h"
@@ -36,37 +31,17 @@ int RunWindow(Display* D) {
   return Form.ExitCode();
 }
 
-int RunTerminal() {
-  TConsoleForm1View View(stdin, stderr);
-  TForm1 Form(View, ExecutablePath());
-  // The input ended before the questions were answered: nothing was extracted.
-  if (!View.Run(Form)) return keEntriesFailed;
-  return Form.ExitCode();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   arkwell::KeepStubMarker();
   UseConsolePromptsOnTerminal();
   std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (!Args.empty()) {
-    TKelvaneParse P = ParseKelvaneCommandLine(Args);
-    if (!P.Ok) {
-      std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", P.Error.c_str());
-      return keBadUsage;
-    }
-    const int Result = RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
-    if (Result == keInterrupted) EndInterrupted();
-    return Result;
-  }
+  if (!Args.empty()) return RunKelvaneArguments(Args);
 
   const char* DisplayName = std::getenv("DISPLAY");
   Display* D = DisplayName && *DisplayName ? XOpenDisplay(nullptr) : nullptr;
   if (D) return RunWindow(D);
-  if (StdinIsTerminal()) return RunTerminal();
-  std::fprintf(stderr,
-               "kelvane: no display to show the window on and no terminal to ask in.\n"
-               "Try 'kelvane --help' for the command line.\n");
-  return keBadUsage;
+  if (StdinIsTerminal()) return RunKelvaneTerminal();
+  return NoWayToAsk("no display to show the window on and no terminal");
 }

@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/interrupt.h"
 #include "platform/text.h"
-#include "stub/command_line.h"
-#include "stub/kelvane_cli.h"
+#include "stub/kelvane_start.h"
 #include "stub/stub_marker.h"
 #include "stub/win32/form1_win32.h"
 #include "engine/core/prompts.h"
@@ -33,14 +31,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     UseConsolePromptsOnTerminal();  // once the console's handles are the process's
     std::vector<std::string> Utf8;
     for (const AWString& A : Args) Utf8.push_back(Utf16ToUtf8(A));
-    TKelvaneParse P = ParseKelvaneCommandLine(Utf8);
-    if (!P.Ok) {
-      std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", P.Error.c_str());
-      return keBadUsage;
-    }
-    const int Result = RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
-    if (Result == keInterrupted) EndInterrupted();
-    return Result;
+    return RunKelvaneArguments(Utf8);
   }
   win32::InitWindowing();
   return RunWin32Stub(ExecutablePath());

@@ -2,8 +2,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <utility>
 
@@ -15,11 +16,14 @@ namespace arkwell::detail {
 
 namespace {
 
-// "1" in the device's sysfs "removable" file; false when it cannot be read.
+// "1" in the device's sysfs "removable" file; false when it cannot be read. C stdio, not
+// iostreams: the static console stub would otherwise carry the C++ locale machinery.
 bool ReadRemovableFlag(const std::string& File) {
-  std::ifstream In(File);
-  char C = 0;
-  return In.get(C) && C == '1';
+  std::FILE* In = std::fopen(File.c_str(), "re");
+  if (In == nullptr) return false;
+  const int C = std::fgetc(In);
+  std::fclose(In);
+  return C == '1';
 }
 
 }  // namespace
@@ -41,8 +45,7 @@ bool SystemReportsRemovable(const AWString& Path) {
   // A partition has no flag of its own; the kernel resolves ".." from the device's real
   // sysfs folder, which is the whole disk's.
   const std::string Base = Dev;
-  std::ifstream Probe(Base + "/partition");
-  if (Probe) return ReadRemovableFlag(Base + "/../removable");
+  if (access((Base + "/partition").c_str(), F_OK) == 0) return ReadRemovableFlag(Base + "/../removable");
   return ReadRemovableFlag(Base + "/removable");
 }
 

@@ -1,0 +1,40 @@
+// kelvane's start branches: the command line and the terminal form.
+#include "stub/kelvane_start.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+#include "platform/interrupt.h"
+#include "stub/command_line.h"
+#include "stub/console_form1_view.h"
+#include "stub/kelvane_cli.h"
+#include "stub/umain.h"
+#include "ui/prompts.h"
+
+namespace arkwell {
+
+int RunKelvaneArguments(const std::vector<std::string>& Args) {
+  TKelvaneParse P = ParseKelvaneCommandLine(Args);
+  if (!P.Ok) {
+    std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", P.Error.c_str());
+    return keBadUsage;
+  }
+  const int Result = RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
+  if (Result == keInterrupted) EndInterrupted();
+  return Result;
+}
+
+int RunKelvaneTerminal() {
+  TConsoleForm1View View(stdin, stderr);
+  TForm1 Form(View, ExecutablePath());
+  // The input ended before the questions were answered: nothing was extracted.
+  if (!View.Run(Form)) return keEntriesFailed;
+  return Form.ExitCode();
+}
+
+int NoWayToAsk(const char* What) {
+  std::fprintf(stderr, "kelvane: %s to ask in.\nTry 'kelvane --help' for the command line.\n", What);
+  return keBadUsage;
+}
+
+}  // namespace arkwell
