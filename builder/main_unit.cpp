@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "builder/sfx_inputs.h"
+#include "builder/stub_targets.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/paths.h"
@@ -43,7 +44,7 @@ AWString DefaultStubFileName(const AWString& ProgramFolder) {
   (void)ProgramFolder;
   return u"Kelvane.exe";
 #else
-  return ProgramFolder + u"kelvane";
+  return StubFileForTarget(ProgramFolder, *FindStubTarget("linux"));
 #endif
 }
 

@@ -101,7 +101,8 @@ class TfmMain {
   AWString FSkinDirectory;
 };
 
-// The stub a new window starts with: the stub program beside the builder.
+// The stub a new window starts with: on Linux the stub for Linux beside the builder or in the
+// installed stub folder (see StubFileForTarget); on Windows Kelvane.exe.
 AWString DefaultStubFileName(const AWString& ProgramFolder);
 
 // Builds Target from the archiver's FileName and Kelvane and lets it run as a program (on

@@ -1,12 +1,15 @@
-// vostrel ARCHIVE OUTPUT [--stub FILE]: the window's build without the window, with the same
-// archiver settings and the same result line.
+// vostrel ARCHIVE OUTPUT [--target NAME | --stub FILE]: the window's build without the window,
+// with the same archiver settings and the same result line.
 #include "builder/vostrel_cli.h"
 
 #include <exception>
 
 #include "builder/main_unit.h"
+#include "builder/sfx_inputs.h"
+#include "builder/stub_targets.h"
 #include "engine/archiver/arkwell.h"
 #include "engine/archiver/names_choice.h"
+#include "engine/core/version.h"
 #include "platform/exceptions.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -16,12 +19,19 @@ namespace arkwell {
 namespace {
 
 void PrintUsage(std::ostream& S) {
-  S << "Usage: vostrel ARCHIVE OUTPUT [--stub FILE | --windows] [--names CHOICE]\n"
+  S << "Usage: vostrel ARCHIVE OUTPUT [--target NAME | --stub FILE] [--names CHOICE]\n"
        "Builds the self-extracting file OUTPUT from the ZIP archive ARCHIVE: a copy of the\n"
        "stub program followed by the archive, its directory rewritten for the new offsets.\n"
        "\n"
-       "  --stub FILE   the stub program (default: kelvane beside vostrel)\n"
-       "  --windows     the Windows stub kelvane.exe beside vostrel: OUTPUT runs on Windows\n"
+       "  --target NAME the machine OUTPUT runs on; its stub ships with vostrel (beside it or in\n"
+       "                ../lib/arkwell/stubs) and must say it is that target's stub of this\n"
+       "                version (default: linux):\n";
+  for (const TStubTarget& T : StubTargets) {
+    const std::string Name = T.Name;
+    S << "      " << Name << std::string(Name.size() < 17 ? 17 - Name.size() : 1, ' ') << T.RunsOn << "\n";
+  }
+  S << "  --windows     the same as --target windows\n"
+       "  --stub FILE   this stub program, taken as it is (any stub with a stub marker)\n"
        "  --names oem|ansi|utf8|NNN\n"
        "                how OUTPUT decodes entry names that carry no UTF-8 mark, stored with it\n"
        "                (NNN a code page such as 866 or 932; default: as kelvane decides)\n"
@@ -43,7 +53,15 @@ int UsageError(std::ostream& Err, const std::string& Message) {
 int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& ProgramFile,
                           std::ostream& Out, std::ostream& Err, bool Progress) {
   std::vector<AWString> Positional;
-  AWString Stub = DefaultStubFileName(ExtractFilePath(ProgramFile));
+  const AWString ProgramFolder = ExtractFilePath(ProgramFile);
+  AWString Stub;
+#ifdef _WIN32
+  // Windows keeps the window's default: Kelvane.exe in the current folder, unchecked.
+  const TStubTarget* Target = nullptr;
+  Stub = DefaultStubFileName(ProgramFolder);
+#else
+  const TStubTarget* Target = FindStubTarget("linux");
+#endif
   std::string Settings;  // for the stub, stored with OUTPUT
   bool OptionsEnded = false;
   for (size_t I = 0; I < Args.size(); ++I) {
@@ -56,16 +74,19 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
       PrintUsage(Out);
       return vxOk;
     } else if (A == u"--version") {
-      TArkwell Archiver;
-      Out << "vostrel " << Utf16ToUtf8(Archiver.CurrentVersion()) << "\n";
+      Out << "vostrel " ARKWELL_VERSION "\n";
       return vxOk;
-    } else if (A == u"--stub") {
-      if (I + 1 >= Args.size()) return UsageError(Err, "--stub needs a file name");
-      Stub = Args[++I];
+    } else if (A == u"--stub" || A.rfind(u"--stub=", 0) == 0) {
+      if (A == u"--stub" && I + 1 >= Args.size()) return UsageError(Err, "--stub needs a file name");
+      Stub = A == u"--stub" ? Args[++I] : A.substr(7);
+      Target = nullptr;
     } else if (A == u"--windows") {
-      Stub = ExtractFilePath(ProgramFile) + u"kelvane.exe";
-    } else if (A.rfind(u"--stub=", 0) == 0) {
-      Stub = A.substr(7);
+      Target = FindStubTarget("windows");
+    } else if (A == u"--target" || A.rfind(u"--target=", 0) == 0) {
+      if (A == u"--target" && I + 1 >= Args.size()) return UsageError(Err, "--target needs a name");
+      const std::string Value = Utf16ToUtf8(A == u"--target" ? Args[++I] : A.substr(9));
+      Target = FindStubTarget(Value);
+      if (Target == nullptr) return UsageError(Err, "--target: no stub for \"" + Value + "\"");
     } else if (A == u"--names" || A.rfind(u"--names=", 0) == 0) {
       if (A == u"--names" && I + 1 >= Args.size()) return UsageError(Err, "--names needs a value");
       const std::string Value = Utf16ToUtf8(A == u"--names" ? Args[++I] : A.substr(8));
@@ -82,6 +103,10 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
                                                  : "too many arguments");
 
   try {
+    if (Target != nullptr) {
+      Stub = StubFileForTarget(ProgramFolder, *Target);
+      CheckStubTarget(Stub, *Target);
+    }
     TArkwell Archiver;
     ApplyStoredArchiverSettings(Archiver);
     Archiver.SetFileName(Positional[0]);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "builder/main_unit.h"
+#include "engine/core/version.h"
 #include "platform/text.h"
 #include "tests/support/stub_image.h"
 #include "tests/support/temp_dir.h"
@@ -49,7 +51,7 @@ TEST(VostrelCommandLine, HelpAndVersionExitWithZero) {
   EXPECT_NE(Help.Out.find("Exit codes"), std::string::npos);
   const TRun Version = RunVostrel({u"--version"});
   EXPECT_EQ(Version.Code, vxOk);
-  EXPECT_EQ(Version.Out.rfind("vostrel ", 0), 0u);
+  EXPECT_EQ(Version.Out, "vostrel " ARKWELL_VERSION "\n");
 }
 
 TEST(VostrelCommandLine, BuildsWithTheGivenStubAndPrintsTheResultLine) {
@@ -68,10 +70,64 @@ TEST(VostrelCommandLine, DefaultStubIsKelvaneBesideTheProgram) {
   const TRun R = RunVostrel({TestData(u"plain.zip"), u"--", Tmp.File(u"out")}, Tmp.File(u"vostrel"));
   EXPECT_EQ(R.Code, vxFailed);
 #ifndef _WIN32
-  EXPECT_EQ(R.Err, "Archiver: File \"" + Utf16ToUtf8(Tmp.File(u"kelvane")) +
-                       "\" not found - Native error: 00018\n");
+  EXPECT_EQ(R.Err, "The stub for --target linux is not installed: \"" + Utf16ToUtf8(Tmp.File(u"kelvane")) +
+                       "\" does not exist. Install the stubs that came with this builder, or give one with --stub "
+                       "FILE.\n");
 #endif
   EXPECT_TRUE(R.Out.empty());
+}
+
+// --target picks the stub that ships with vostrel and builds only from a stub that names that
+// target and this version; --windows is --target windows, and --stub takes a file as it is.
+TEST(VostrelCommandLine, TargetChoosesAndChecksTheStub) {
+  struct TCase {
+    const char* Row;
+    std::vector<AWString> Options;
+    const char16_t* StubFile;  // written beside vostrel; with a slash, below the folder above it
+    std::string Target, Version;
+    int Code;
+    const char* ErrPart;  // in stderr; empty for a build
+  };
+  const std::vector<TCase> Cases = {
+      {"console stub", {u"--target", u"linux-console"}, u"kelvane-console", "linux-console", ARKWELL_VERSION, vxOk, ""},
+      {"= form", {u"--target=windows-console"}, u"kelvane-console.exe", "windows-console", ARKWELL_VERSION, vxOk, ""},
+      {"--windows alias", {u"--windows"}, u"kelvane.exe", "windows", ARKWELL_VERSION, vxOk, ""},
+      {"arm64", {u"--target", u"linux-arm64"}, u"kelvane-console-arm64", "linux-arm64", ARKWELL_VERSION, vxOk, ""},
+      {"installed layout", {u"--target", u"linux-console"}, u"lib/arkwell/stubs/kelvane-console", "linux-console",
+       ARKWELL_VERSION, vxOk, ""},
+      {"another target's stub under the name", {u"--target", u"linux-console"}, u"kelvane-console", "linux",
+       ARKWELL_VERSION, vxFailed, "is the stub for --target linux, not for --target linux-console"},
+      {"another version", {u"--target", u"windows"}, u"kelvane.exe", "windows", "1.2", vxFailed,
+       "is the stub of version 1.2, and this builder is version " ARKWELL_VERSION},
+      {"a stub that names nothing", {u"--target", u"linux-console"}, u"kelvane-console", "", "", vxFailed,
+       "does not say which machine it is the stub for"},
+      {"not installed", {u"--target", u"linux-arm64"}, u"kelvane-console", "linux-console", ARKWELL_VERSION, vxFailed,
+       "The stub for --target linux-arm64 is not installed"},
+      {"--stub after --target wins", {u"--target", u"windows", u"--stub", u"STUB"}, u"anything", "", "", vxOk, ""},
+  };
+  for (const TCase& C : Cases) {
+    TTempDir Tmp;
+    // A non-ASCII folder: the stub is found by a path built from the program's own.
+    const AWString Bin = Tmp.File(u"bïn ñ/");
+    const AWString StubPath = AWString(C.StubFile).find(u'/') != AWString::npos ? Tmp.File(C.StubFile) : Bin + C.StubFile;
+    std::filesystem::create_directories(std::filesystem::path(Utf16ToUtf8(Bin)));
+    std::filesystem::create_directories(std::filesystem::path(Utf16ToUtf8(StubPath)).parent_path());
+    const std::string Bytes = C.Target.empty() ? StubImage(300) : StubImageFor(C.Target, C.Version);
+    WriteFileBytes(StubPath, Bytes);
+    std::vector<AWString> Args = {TestData(u"plain.zip"), Tmp.File(u"out")};
+    for (const AWString& O : C.Options) Args.push_back(O == u"STUB" ? StubPath : O);
+    const TRun R = RunVostrel(Args, Bin + u"vostrel");
+    EXPECT_EQ(R.Code, C.Code) << C.Row << ": " << R.Err;
+    if (C.Code == vxOk) {
+      EXPECT_EQ(ReadFileBytes(Tmp.File(u"out")).substr(0, Bytes.size()), Bytes) << C.Row;
+    } else {
+      EXPECT_NE(R.Err.find(C.ErrPart), std::string::npos) << C.Row << ": " << R.Err;
+      EXPECT_FALSE(std::filesystem::exists(Tmp.FileUtf8("out"))) << C.Row;
+    }
+  }
+  const TRun Unknown = RunVostrel({TestData(u"plain.zip"), u"out", u"--target", u"macos"});
+  EXPECT_EQ(Unknown.Code, vxUsage);
+  EXPECT_NE(Unknown.Err.find("--target: no stub for \"macos\""), std::string::npos);
 }
 
 TEST(VostrelCommandLine, EngineFailurePrintsItsMessageAndExitsWithOne) {
