@@ -14,6 +14,9 @@ PACKAGES=(
   zlib1g-dev nettle-dev libgtest-dev googletest libbz2-dev liblzma-dev libzstd-dev
   libfltk1.3-dev libx11-dev libxext-dev libxft-dev libxinerama-dev libxcursor-dev
   libxrender-dev libxfixes-dev libfontconfig1-dev
+  # the static archives the Linux programs are linked from (FLTK's and X's dependencies)
+  libxcb1-dev libxau-dev libxdmcp-dev libfreetype-dev libpng-dev libbrotli-dev libbz2-dev
+  libexpat1-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine32:i386
   xvfb xdotool x11-utils imagemagick xclip
