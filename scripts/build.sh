@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Arkwell: build/win32 with mingw-w64 (i686), build/arm64 (the arm64
-# console stub alone, when the cross compiler is there), then build/linux natively (which
-# copies the other builds' stubs beside vostrel for vostrel --target).
+# console stub alone, when the cross compiler is there), then build/linux natively, in Release
+# (which copies the other builds' stubs beside vostrel for vostrel --target).
 # Usage: scripts/build.sh [linux|win32|arm64|all|sanitize]   (default: all)
 # sanitize: build/sanitize, the Linux build with AddressSanitizer and UBSan (not part of all).
 set -euo pipefail
@@ -21,7 +21,7 @@ if [ "$which" = arm64 ] || { [ "$which" = all ] && command -v aarch64-linux-gnu-
   cmake --build build/arm64 -j"$jobs" --target kelvane-console
 fi
 if [ "$which" = linux ] || [ "$which" = all ]; then
-  cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/linux -j"$jobs"
 fi
 if [ "$which" = sanitize ]; then
