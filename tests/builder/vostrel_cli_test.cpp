@@ -110,8 +110,8 @@ TEST(VostrelCommandLine, TargetChoosesAndChecksTheStub) {
     // A non-ASCII folder: the stub is found by a path built from the program's own.
     const AWString Bin = Tmp.File(u"bïn ñ/");
     const AWString StubPath = AWString(C.StubFile).find(u'/') != AWString::npos ? Tmp.File(C.StubFile) : Bin + C.StubFile;
-    std::filesystem::create_directories(std::filesystem::path(Utf16ToUtf8(Bin)));
-    std::filesystem::create_directories(std::filesystem::path(Utf16ToUtf8(StubPath)).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(Bin));
+    std::filesystem::create_directories(std::filesystem::path(StubPath).parent_path());
     const std::string Bytes = C.Target.empty() ? StubImage(300) : StubImageFor(C.Target, C.Version);
     WriteFileBytes(StubPath, Bytes);
     std::vector<AWString> Args = {TestData(u"plain.zip"), Tmp.File(u"out")};
