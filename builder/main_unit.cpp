@@ -3,6 +3,8 @@
 #include "builder/main_unit.h"
 
 #include <exception>
+#include <iterator>
+#include <string_view>
 
 #include "builder/sfx_inputs.h"
 #include "builder/stub_targets.h"
@@ -38,6 +40,14 @@ constexpr uint32_t OpenOptions = ofHideReadOnly | ofPathMustExist | ofFileMustEx
 constexpr uint32_t SaveOptions = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
 
 }  // namespace
+
+const char* DefaultStubTarget() {
+#ifdef _WIN32
+  return "windows";
+#else
+  return "linux";
+#endif
+}
 
 AWString DefaultStubFileName(const AWString& ProgramFolder) {
 #ifdef _WIN32
@@ -109,7 +119,23 @@ void TfmMain::FormCreate() {
   View.SetArcNameText(u"Origen.zip");
   OpenDialog1.FileName = DefaultStubFileName(FProgramFolder);
   View.SetStubNameText(OpenDialog1.FileName);
+  std::vector<AWString> Targets;
+  int Selected = -1;
+  for (const TStubTarget& T : StubTargets) {
+    if (std::string_view(T.Name) == DefaultStubTarget()) Selected = static_cast<int>(Targets.size());
+    Targets.push_back(Utf8ToUtf16(T.Name));
+  }
+  View.SetTargetItems(Targets, Selected);
   SaveDialog1.InitialDir = FProgramFolder;
+}
+
+void TfmMain::cbTargetChange() {
+  const int I = View.TargetIndex();
+  if (I < 0 || I >= static_cast<int>(std::size(StubTargets))) return;
+  FListTarget = &StubTargets[I];
+  FListStub = StubFileForTarget(FProgramFolder, *FListTarget);
+  OpenDialog1.FileName = FListStub;
+  View.SetStubNameText(FListStub);
 }
 
 void TfmMain::ChooseInto(TFileDialog& Dialog, bool ForArchive) {
@@ -117,10 +143,12 @@ void TfmMain::ChooseInto(TFileDialog& Dialog, bool ForArchive) {
   Dialog.InitialDir = ExtractFilePath(Current);
   if (Dialog.InitialDir.empty()) Dialog.InitialDir = FProgramFolder;
   if (!View.Execute(Dialog)) return;
-  if (ForArchive)
+  if (ForArchive) {
     View.SetArcNameText(Dialog.FileName);
-  else
+  } else {
     View.SetStubNameText(Dialog.FileName);
+    FListTarget = nullptr;
+  }
 }
 
 void TfmMain::bnChooseArchiveClick() { ChooseInto(OpenDialog, true); }
@@ -133,6 +161,9 @@ void TfmMain::bnMakeSFXClick() {
   // Inputs that cannot make a self-extracting file are refused before anything is asked, so no
   // one picks a target only to hear that the archive or the stub was wrong.
   CheckSFXInputs(Archiver.FileName(), Archiver.Kelvane());
+  // The stub a choice in the list put in the field must be that target's, of this version; a
+  // file chosen with the button or typed is taken as it is.
+  if (FListTarget != nullptr && Archiver.Kelvane() == FListStub) CheckStubTarget(FListStub, *FListTarget);
   if (!View.Execute(SaveDialog1)) return;
   // The next save starts where this one ended, as the platform's dialog does.
   SaveDialog1.InitialDir = ExtractFilePath(SaveDialog1.FileName);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "builder/file_dialog.h"
+#include "builder/stub_targets.h"
 #include "engine/archiver/arkwell.h"
 #include "engine/archiver/stored_archiver_settings.h"
 #include "platform/aw_types.h"
@@ -20,6 +22,9 @@ class TfmMainView {
   virtual void SetArcNameText(const AWString& Text) = 0;
   virtual AWString StubNameText() const = 0;
   virtual void SetStubNameText(const AWString& Text) = 0;
+  // The target list beside the stub field: its items, the selected one (-1 for none).
+  virtual void SetTargetItems(const std::vector<AWString>& Items, int Selected) = 0;
+  virtual int TargetIndex() const = 0;
   // Shows Dialog; on confirmation stores the chosen full path in Dialog.FileName and returns
   // true. Cancel changes nothing and returns false.
   virtual bool Execute(TFileDialog& Dialog) = 0;
@@ -42,8 +47,9 @@ class TfmMain {
   TfmMain(TfmMainView& View, const AWString& ProgramFile);
 
   // The fixed layout, for views: client size and each control's left, top, width, height
-  // in pixels at 96 dots per inch.
-  static constexpr int ClientWidth = 481;
+  // in pixels at 96 dots per inch. The window is 481 wide, and 122 more for the target list
+  // at the right of the stub row.
+  static constexpr int ClientWidth = 603;
   static constexpr int ClientHeight = 126;
   struct TBounds {
     int Left, Top, Width, Height;
@@ -54,6 +60,7 @@ class TfmMain {
   static constexpr TBounds bnChooseArchiveBounds{392, 16, 75, 25};
   static constexpr TBounds StubNameBounds{115, 50, 265, 21};
   static constexpr TBounds bnChooseStubBounds{392, 48, 75, 25};
+  static constexpr TBounds cbTargetBounds{475, 50, 120, 21};
   static constexpr TBounds bnMakeSFXBounds{291, 93, 89, 25};
   static constexpr TBounds bnExitBounds{115, 93, 89, 25};
 
@@ -80,6 +87,8 @@ class TfmMain {
   void FormCreate();
   void bnChooseArchiveClick();
   void bnChooseStubClick();
+  // A target chosen in the list: the stub field names that target's stub (docs/stubs.md).
+  void cbTargetChange();
   void bnMakeSFXClick();
   void bnExitClick();
 
@@ -99,7 +108,13 @@ class TfmMain {
   AWString FProgramFolder;
   AWString FApplicationTitle;
   AWString FSkinDirectory;
+  // The target last chosen in the list and the stub file it put in the field.
+  const TStubTarget* FListTarget = nullptr;
+  AWString FListStub;
 };
+
+// The target the window's list starts with: linux on Linux, windows on Windows.
+const char* DefaultStubTarget();
 
 // The stub a new window starts with: on Linux the stub for Linux beside the builder or in the
 // installed stub folder (see StubFileForTarget); on Windows Kelvane.exe.

@@ -8,6 +8,7 @@
 #include "engine/core/version.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace arkwell {
@@ -30,7 +31,7 @@ const TStubTarget* FindStubTarget(std::string_view Name) {
 AWString StubFileForTarget(const AWString& ProgramFolder, const TStubTarget& Target) {
   const AWString Beside = ProgramFolder + Target.FileName;
   if (FileExists(Beside)) return Beside;
-  const AWString Installed = ProgramFolder + InstalledStubFolder + Target.FileName;
+  const AWString Installed = ExpandFileName(ProgramFolder + InstalledStubFolder + Target.FileName);
   if (FileExists(Installed)) return Installed;
   return Beside;
 }

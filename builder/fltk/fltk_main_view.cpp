@@ -1,5 +1,5 @@
-// TfmMainView on FLTK: the fixed 481 x 126 window with its two edits, four buttons (the build
-// button answers Enter, the exit button Esc), the builder's file dialog for the three dialogs,
+// TfmMainView on FLTK: the fixed window with its two edits, the target list beside the stub
+// row, four buttons (the build button answers Enter, the exit button Esc), the builder's file dialog for the three dialogs,
 // the engine's FLTK prompts and error box, and the skin read from the "Skins" folder beside the
 // program. Texts keep the window's 8-point size (11 pixels) whatever the skin's font size.
 #include "builder/fltk/fltk_main_view.h"
@@ -7,6 +7,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Pixmap.H>
@@ -79,6 +80,15 @@ class TFltkMainView : public TfmMainView {
     StubName = MakeEdit(TfmMain::StubNameBounds);
     bnChooseStub = MakeButton(TfmMain::bnChooseStubBounds, BrowseText, 0,
                               [this] { Run([this] { Logic->bnChooseStubClick(); }); });
+    const TfmMain::TBounds& T = TfmMain::cbTargetBounds;
+    cbTarget = new Fl_Choice(T.Left, T.Top, T.Width, T.Height);
+    cbTarget->textsize(FontSize);
+    cbTarget->callback(
+        [](Fl_Widget*, void* Self) {
+          auto* V = static_cast<TFltkMainView*>(Self);
+          V->Run([V] { V->Logic->cbTargetChange(); });
+        },
+        this);
     bnMakeSFX = MakeButton(TfmMain::bnMakeSFXBounds, MakeSFXText, FL_Enter,
                            [this] { Run([this] { Logic->bnMakeSFXClick(); }); });
     bnMakeSFX->image(CheckGlyph);
@@ -125,6 +135,13 @@ class TFltkMainView : public TfmMainView {
   void SetStubNameText(const AWString& Text) override {
     StubName->value(Utf16ToUtf8(Text).c_str());
   }
+  void SetTargetItems(const std::vector<AWString>& Items, int Selected) override {
+    cbTarget->clear();
+    // Target names are plain ASCII words: nothing add() would read as menu syntax.
+    for (const AWString& I : Items) cbTarget->add(Utf16ToUtf8(I).c_str());
+    cbTarget->value(Selected);
+  }
+  int TargetIndex() const override { return cbTarget->value(); }
   bool Execute(TFileDialog& Dialog) override { return ExecuteFltkFileDialog(Dialog); }
   void ShowMessage(const AWString& Title, const AWString& Text) override {
     const std::string T = Utf16ToUtf8(Title);
@@ -197,6 +214,7 @@ class TFltkMainView : public TfmMainView {
   Fl_Button* bnChooseArchive = nullptr;
   Fl_Input* StubName = nullptr;
   Fl_Button* bnChooseStub = nullptr;
+  Fl_Choice* cbTarget = nullptr;
   Fl_Button* bnMakeSFX = nullptr;
   Fl_Button* bnExit = nullptr;
   Fl_Progress* Progress = nullptr;

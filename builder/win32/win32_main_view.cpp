@@ -1,5 +1,5 @@
-// TfmMainView on Win32: the fixed 481 x 126 window ("MS Sans Serif" 8 pt, single border,
-// centred), its two edits and four buttons in tab order, the build button as the default
+// TfmMainView on Win32: the fixed window ("MS Sans Serif" 8 pt, single border, centred), its two
+// edits, the target list beside the stub row and four buttons in tab order, the build button as the default
 // (Enter) and the exit button as the cancel button (Esc), check and cross glyphs, the icon.
 #include "builder/win32/win32_main_view.h"
 
@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <vector>
 
 #include "builder/main_unit.h"
 #include "ui/win32/runtime_dialog.h"
@@ -26,6 +27,7 @@ enum : int {
   idChooseArchive,
   idStubName,
   idChooseStub,
+  idTarget,
   idProgress,
   idMakeSFX = IDOK,   // Enter anywhere in the window
   idExit = IDCANCEL,  // Esc and the close box
@@ -51,6 +53,13 @@ class TWin32MainView : public TfmMainView, public win32::TRuntimeDialog {
   void SetArcNameText(const AWString& Text) override { SetText(idArcName, Text); }
   AWString StubNameText() const override { return win32::GetText(Item(idStubName)); }
   void SetStubNameText(const AWString& Text) override { SetText(idStubName, Text); }
+  void SetTargetItems(const std::vector<AWString>& Items, int Selected) override {
+    HWND List = Item(idTarget);
+    SendMessageW(List, CB_RESETCONTENT, 0, 0);
+    for (const AWString& I : Items) SendMessageW(List, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win32::W(I)));
+    SendMessageW(List, CB_SETCURSEL, static_cast<WPARAM>(Selected), 0);
+  }
+  int TargetIndex() const override { return static_cast<int>(SendMessageW(Item(idTarget), CB_GETCURSEL, 0, 0)); }
   bool Execute(TFileDialog& Dialog) override { return ExecuteWin32FileDialog(Dialog, Handle()); }
   void ShowMessage(const AWString& Title, const AWString& Text) override {
     MessageBoxW(Handle(), win32::W(Text), win32::W(Title), MB_OK | MB_ICONINFORMATION);
@@ -94,6 +103,10 @@ class TWin32MainView : public TfmMainView, public win32::TRuntimeDialog {
     Button(idChooseArchive, TfmMain::bnChooseArchiveBounds, TfmMain::BrowseCaption, BS_PUSHBUTTON);
     Edit(idStubName, TfmMain::StubNameBounds);
     Button(idChooseStub, TfmMain::bnChooseStubBounds, TfmMain::BrowseCaption, BS_PUSHBUTTON);
+    const B& T = TfmMain::cbTargetBounds;
+    // A drop-down list's height includes its open list: room for every target.
+    AddControl(L"COMBOBOX", u"", WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST, idTarget, T.Left, T.Top,
+               T.Width, T.Height * 7);
     HWND Make = Button(idMakeSFX, TfmMain::bnMakeSFXBounds, TfmMain::MakeSFXCaption,
                        BS_DEFPUSHBUTTON);
     HWND Exit = Button(idExit, TfmMain::bnExitBounds, TfmMain::ExitCaption, BS_PUSHBUTTON);
@@ -121,6 +134,10 @@ class TWin32MainView : public TfmMainView, public win32::TRuntimeDialog {
   }
 
   bool OnCommand(int Id, int Code) override {
+    if (Id == idTarget && Code == CBN_SELCHANGE) {
+      if (!FBusy) FLogic->HandleEvent([this] { FLogic->cbTargetChange(); });
+      return true;
+    }
     if (Code != BN_CLICKED && Id != IDOK && Id != IDCANCEL) return false;
     // A build in progress runs to its end: Enter, Esc and the close box wait for it.
     if (FBusy) return true;

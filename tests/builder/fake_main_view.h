@@ -21,6 +21,11 @@ class TFakeMainView : public TfmMainView {
   void SetArcNameText(const AWString& Text) override { Arc = Text; }
   AWString StubNameText() const override { return Stub; }
   void SetStubNameText(const AWString& Text) override { Stub = Text; }
+  void SetTargetItems(const std::vector<AWString>& Items, int Selected) override {
+    Targets = Items;
+    Target = Selected;
+  }
+  int TargetIndex() const override { return Target; }
   // Records the dialog as shown; answers with Choose's path, or cancels when it is empty.
   bool Execute(TFileDialog& Dialog) override {
     Shown.push_back(Dialog);
@@ -39,6 +44,8 @@ class TFakeMainView : public TfmMainView {
   void HideProgress() override { ++ProgressHidden; }
 
   AWString Arc, Stub;
+  std::vector<AWString> Targets;
+  int Target = -1;
   AWString Choose;
   std::vector<TFileDialog> Shown;
   std::vector<TShownBox> Messages, Errors;

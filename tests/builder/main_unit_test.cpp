@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #endif
 
+#include "builder/stub_targets.h"
 #include "engine/archiver/arkwell.h"
+#include "engine/core/version.h"
 #include "fake_main_view.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -184,6 +186,73 @@ TEST(BuilderWindow, BuildWritesStubThenArchiveAndReportsTheFileName) {
   W.View.Choose.clear();
   W.Click(&TfmMain::bnMakeSFXClick);
   EXPECT_EQ(W.View.Shown.back().InitialDir, W.Tmp.Path());
+}
+
+// The target list beside the stub field: it starts on this system's stub, a choice puts that
+// target's stub (beside the program or in the installed stub folder) in the field, and a build
+// from it is refused unless the stub names that target and this version. A stub chosen with
+// the button is taken as it is.
+TEST(BuilderWindow, TargetListPicksAndChecksTheStub) {
+  TTempDir Tmp;
+  const AWString Bin = Tmp.File(u"bïn/");
+  std::filesystem::create_directories(std::filesystem::path(Bin));
+  TFakeMainView View;
+  TfmMain Main(View, Bin + u"vostrel");
+  Main.FormCreate();
+  auto Click = [&](void (TfmMain::*Handler)()) { Main.HandleEvent([&] { (Main.*Handler)(); }); };
+  ASSERT_EQ(View.Targets.size(), std::size(StubTargets));
+  ASSERT_GE(View.Target, 0);
+  EXPECT_EQ(Utf16ToUtf8(View.Targets[View.Target]), DefaultStubTarget());
+  auto Select = [&](const char* Name) {
+    View.Target = static_cast<int>(FindStubTarget(Name) - StubTargets);
+    Click(&TfmMain::cbTargetChange);
+  };
+
+  struct TCase {
+    const char* Row;
+    const char* Chosen;
+    const char16_t* File;  // where the stub is written, below the folder above the program's
+    std::string Target;
+    bool Builds;
+    const char* ErrPart;
+  };
+  const TCase Cases[] = {
+      {"the target's own stub", "linux-console", u"bïn/kelvane-console", "linux-console", true, ""},
+      {"installed layout", "linux-arm64", u"lib/arkwell/stubs/kelvane-console-arm64", "linux-arm64", true, ""},
+      {"another target's stub", "windows-console", u"bïn/kelvane-console.exe", "windows", false,
+       "is the stub for --target windows, not for --target windows-console"},
+  };
+  for (const TCase& C : Cases) {
+    const AWString StubFile = Tmp.File(C.File);
+    std::filesystem::create_directories(std::filesystem::path(StubFile).parent_path());
+    const std::string Bytes = StubImageFor(C.Target, ARKWELL_VERSION);
+    WriteFileBytes(StubFile, Bytes);
+    Select(C.Chosen);
+    // Compared in full form: the installed folder is reached through "..".
+    EXPECT_EQ(ExpandFileName(View.Stub), ExpandFileName(StubFile)) << C.Row;
+    EXPECT_EQ(Main.OpenDialog1.FileName, View.Stub) << C.Row;
+    View.Arc = TestData(u"plain.zip");
+    View.Choose = Tmp.File(u"setup");
+    View.Errors.clear();
+    View.Shown.clear();
+    Click(&TfmMain::bnMakeSFXClick);
+    if (C.Builds) {
+      EXPECT_TRUE(View.Errors.empty()) << C.Row << ": " << Utf16ToUtf8(View.Errors[0].Text);
+      EXPECT_EQ(ReadFileBytes(Tmp.File(u"setup")).substr(0, Bytes.size()), Bytes) << C.Row;
+    } else {
+      ASSERT_EQ(View.Errors.size(), 1u) << C.Row;
+      EXPECT_NE(Utf16ToUtf8(View.Errors[0].Text).find(C.ErrPart), std::string::npos) << C.Row;
+      EXPECT_TRUE(View.Shown.empty()) << C.Row << ": the save dialog opened";
+      // The same file chosen with the button is taken as it is.
+      View.Choose = StubFile;
+      Click(&TfmMain::bnChooseStubClick);
+      View.Choose = Tmp.File(u"setup2");
+      View.Errors.clear();
+      Click(&TfmMain::bnMakeSFXClick);
+      EXPECT_TRUE(View.Errors.empty()) << C.Row << ": " << Utf16ToUtf8(View.Errors[0].Text);
+      EXPECT_TRUE(std::filesystem::exists(Tmp.FileUtf8("setup2"))) << C.Row;
+    }
+  }
 }
 
 // A large archive shows its progress in place of the buttons: the share copied in whole

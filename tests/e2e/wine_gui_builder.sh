@@ -27,7 +27,7 @@ refused() {
   w=$(wg_window '^MakeSFX') || exit 1
   # A window (and the box below) can show before Wine delivers its first key presses to it.
   sleep 2
-  wg_keys "$w" Tab Tab Tab Tab Tab Tab
+  wg_keys "$w" Tab Tab Tab Tab Tab Tab Tab
   if [ -n "$2" ]; then wg_type "$w" "$(wg_winpath "$2")"; else wg_keys "$w" BackSpace; fi
   wg_keys "$w" Tab Tab
   wg_type "$w" "$(wg_winpath "$3")"
@@ -56,9 +56,10 @@ wg_run "$APP" vostrel.exe
 pid=$WG_LAST
 w=$(wg_window '^MakeSFX') || exit 1
 sleep 2
-# The archive edit has the focus; Tab from Salir (the last tab stop) comes back to it and
-# selects its text, so typing replaces "Origen.zip".
-wg_keys "$w" Tab Tab Tab Tab Tab Tab
+# The archive edit has the focus; seven tab stops (the target list after the stub's button)
+# and Tab from Salir (the last) comes back to it and selects its text, so typing replaces
+# "Origen.zip".
+wg_keys "$w" Tab Tab Tab Tab Tab Tab Tab
 wg_type "$w" "$(wg_winpath "$SRC/tests/data/utf8-names.zip")"
 wg_keys "$w" Tab Tab
 wg_type "$w" "$(wg_winpath "$APP/kelvane.exe")"
