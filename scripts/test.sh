@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both targets and runs every test: the Linux tests
-# natively, then the same unit tests as Windows programs under Wine, then the Linux tests
-# again from a third build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds both targets (and the arm64 console stub) and runs every
+# test: the Linux tests natively (the arm64 stub under qemu-user among them), then the same
+# unit tests as Windows programs under Wine, then the Linux tests again from a third build
+# with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
