@@ -40,7 +40,7 @@ void LoadOnce(const uint8_t* Data, size_t Size, arkwell::TAWDirManagerHost* Host
     uint64_t Sum = 0;
     for (int32_t I = 0; I < DM.CDir.Count(); ++I) {
       const arkwell::TDirItem& Item = DM.CDir.GetItem(I);
-      Sum += Item.Name.size() + static_cast<uint64_t>(Item.CompressedSize()) +
+      Sum += Item.Name().size() + Item.Comment().size() + static_cast<uint64_t>(Item.CompressedSize()) +
               static_cast<uint64_t>(Item.UncompressedSize()) + static_cast<uint64_t>(Item.LocalHeaderOffset());
     }
     Sink = Sum;

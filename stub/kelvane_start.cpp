@@ -9,7 +9,7 @@
 #include "stub/console_form1_view.h"
 #include "stub/kelvane_cli.h"
 #include "stub/umain.h"
-#include "ui/prompts.h"
+#include "engine/core/prompts.h"
 
 namespace arkwell {
 

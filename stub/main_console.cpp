@@ -16,6 +16,7 @@ void __verbose_terminate_handler() { std::abort(); }
 
 int main(int argc, char** argv) {
   arkwell::KeepStubMarker();
+  arkwell::UseConsolePromptsOnTerminal();
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!Args.empty()) return arkwell::RunKelvaneArguments(Args);
   if (arkwell::StdinIsTerminal()) return arkwell::RunKelvaneTerminal();

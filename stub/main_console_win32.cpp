@@ -38,6 +38,7 @@ class TUtf8Console {
 int wmain(int argc, wchar_t** argv) {
   arkwell::KeepStubMarker();
   TUtf8Console Console;
+  arkwell::UseConsolePromptsOnTerminal();
   std::vector<std::string> Args;
   for (int I = 1; I < argc; ++I)
     Args.push_back(arkwell::Utf16ToUtf8(arkwell::AWString(reinterpret_cast<const char16_t*>(argv[I]))));
