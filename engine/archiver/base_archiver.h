@@ -23,6 +23,7 @@
 namespace arkwell {
 
 class TTargetFolder;
+struct TArchiveLayout;
 
 class TAWDirManager;
 class TAWPrompts;
@@ -403,6 +404,9 @@ class TAWBaseArchiver : public TComponent, public TAWDirManagerHost, private TOp
   void OpenExistingFile(uint16_t Mode);
   // Writes the directory of an archive that has none yet (nothing but an optional stub).
   void FinishEmptyArchive();
+  // Refuses (native 56) an archive with entries in methods Stub does not name
+  // after its marker.
+  void CheckStubDecodes(const std::vector<uint8_t>& Stub, const TArchiveLayout& Layout);
   TAWPrompts* FPrompts = nullptr;
   TOperationContext FContext{*this};
   // TOperationObserver: the context's reports become this archiver's events.

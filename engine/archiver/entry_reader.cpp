@@ -96,33 +96,17 @@ TAWLocalFileHeader ReadLocalHeader(TStream& Source) {
   return H;
 }
 
-// Methods other tools write, named in the message that refuses them. 20 is the id zstd had
-// before 93; 99 stays when no AES block names the real method.
-struct TMethodName {
-  uint16_t Method;
-  const char16_t* Name;
-};
-constexpr TMethodName MethodNames[] = {
-    {1, u"Shrink"},     {2, u"Reduce"},     {3, u"Reduce"},          {4, u"Reduce"},
-    {5, u"Reduce"},     {6, u"Implode"},    {9, u"Deflate64"},       {10, u"PKWARE Implode"},
-    {12, u"bzip2"},     {14, u"LZMA"},      {18, u"IBM TERSE"},      {19, u"IBM LZ77"},
-    {20, u"zstd"},      {93, u"zstd"},      {94, u"MP3"},            {95, u"xz"},
-    {96, u"JPEG"},      {97, u"WavPack"},   {98, u"PPMd"},           {99, u"AES"},
-};
-
 // "method 12 (bzip2)", or the number alone for a method nobody names.
 AWString MethodText(uint16_t Method) {
-  for (const TMethodName& M : MethodNames)
-    if (M.Method == Method) return Format(u"method %d (%s)", {static_cast<int64_t>(Method), AWString(M.Name)});
-  return Format(u"method %d", {static_cast<int64_t>(Method)});
+  const char16_t* Name = Method != 0 && Method != 8 ? MethodName(Method) : nullptr;
+  return Name ? Format(u"method %d (%s)", {static_cast<int64_t>(Method), AWString(Name)})
+              : Format(u"method %d", {static_cast<int64_t>(Method)});
 }
 
 // The name a data error is reported under: "deflate", "bzip2", "LZMA", ...
 AWString StreamName(uint16_t Method) {
-  if (Method == 8) return u"deflate";
-  for (const TMethodName& M : MethodNames)
-    if (M.Method == Method) return M.Name;
-  return MethodText(Method);
+  const char16_t* Name = MethodName(Method);
+  return Name ? AWString(Name) : MethodText(Method);
 }
 
 // What follows the engine's message for a failed entry: the cause in a few words.

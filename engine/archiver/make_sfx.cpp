@@ -7,16 +7,20 @@
 
 #include "engine/archiver/base_archiver.h"
 #include "engine/archiver/stub_marker.h"
+#include "engine/codecs/entry_decoder.h"
 #include "engine/container/archive_layout.h"
+#include "engine/container/entry_names.h"
 #include "engine/container/sfx_config.h"
 #include "engine/container/shifted_tail.h"
 #include "engine/core/aw_exception.h"
 #include "engine/core/native_errors.h"
+#include "platform/codepage.h"
 #include "platform/copy_range.h"
 #include "platform/exceptions.h"
 #include "platform/file_replace.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -188,6 +192,56 @@ bool TAWBaseArchiver::FastFileAppend(TStream& OutFileStream, TStream& InFileStre
   return Result;
 }
 
+namespace {
+
+// The method an entry's data is really in: an AES entry (99) names it in its 0x9901 block.
+uint16_t EffectiveMethod(const TArchiveLayout& Layout, size_t I) {
+  const TAWZipCentralDir H = Layout.CentralHeader(I);
+  if (H.compMethod != 99) return H.compMethod;
+  const size_t ExtraAt = Layout.Entries[I].At + static_cast<size_t>(CentralDirSize) + H.nameLength;
+  const uint8_t* X = Layout.Directory.data() + ExtraAt;
+  const size_t Length = std::min<size_t>(H.extraLength, Layout.Directory.size() - std::min(ExtraAt, Layout.Directory.size()));
+  for (size_t P = 0; P + 4 <= Length;) {
+    const uint16_t Id = static_cast<uint16_t>(X[P] | X[P + 1] << 8);
+    const uint16_t Size = static_cast<uint16_t>(X[P + 2] | X[P + 3] << 8);
+    if (Id == AESExtraID && Size >= 7 && P + 4 + Size <= Length) return static_cast<uint16_t>(X[P + 9] | X[P + 10] << 8);
+    P += 4 + static_cast<size_t>(Size);
+  }
+  return H.compMethod;
+}
+
+}  // namespace
+
+// A self-extracting file whose stub cannot decode its archive extracts nothing: the entries in
+// methods the stub does not name after its marker are refused, a few of them listed.
+void TAWBaseArchiver::CheckStubDecodes(const std::vector<uint8_t>& Stub, const TArchiveLayout& Layout) {
+  const std::optional<TStubInfo> Info = ReadStubInfo(Stub.data(), Stub.size());
+  const std::vector<uint16_t> Methods = Info ? Info->Methods : std::vector<uint16_t>{0, 8};
+  const unsigned CodePage = FOptions->FileNameCodePage() != 0 ? FOptions->FileNameCodePage()
+                            : FOptions->OEMFileNames()         ? OemCodePage()
+                                                               : AnsiCodePage();
+  AWString Listed;
+  size_t Refused = 0;
+  for (size_t I = 0; I < Layout.Entries.size(); ++I) {
+    const uint16_t Method = EffectiveMethod(Layout, I);
+    if (std::binary_search(Methods.begin(), Methods.end(), Method)) continue;
+    const TAWZipCentralDir H = Layout.CentralHeader(I);
+    if ((H.externalAttr & 0x10) != 0 && H.unCompSize == 0) continue;  // a folder has no data
+    if (++Refused > 5) continue;
+    const std::string_view Bytes = Layout.NameBytes(I);
+    const uint8_t* Extra = Layout.Directory.data() + Layout.Entries[I].At + static_cast<size_t>(CentralDirSize) + H.nameLength;
+    const char16_t* Name = MethodName(Method);
+    Listed += (Listed.empty() ? u"" : u", ") + DecodeNameBytes(Bytes, H.genPurposeFlag, Extra, H.extraLength, CodePage) +
+              Format(u" (method %d%s)", {static_cast<int64_t>(Method), Name ? u", " + AWString(Name) : AWString()});
+  }
+  if (Refused == 0) return;
+  if (Refused > 5) Listed += Format(u" and %d more", {static_cast<int64_t>(Refused - 5)});
+  throw EAWException(NativeMakeSFXFailed, this,
+                     Format(u"the stub cannot decode %d entries of this archive: %s. Choose a stub that decodes them "
+                            u"(kelvane --version names them) or recompress the archive with deflate",
+                            {static_cast<int64_t>(Refused), Listed}));
+}
+
 void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
   if (FKelvane.empty()) throw EAWException(NativeKelvaneNotSet, this);
   if (!FileExists(FKelvane)) throw EAWException(NativeKelvaneNotFound, {FKelvane}, this);
@@ -226,6 +280,7 @@ void TAWBaseArchiver::MakeSFX(const AWString& SFXFileName) {
   const TArchiveLayout Layout = ReadInputLayout(*Archive, ArchiveName, this);
   if (CarriesStub(*Archive, Layout)) throw EAWException(NativeAlreadySFX, this);
   CheckLocalHeaders(*Archive, Layout, this);
+  CheckStubDecodes(Stub, Layout);
 
   // Built under a temporary name beside the target: a half-written executable never carries
   // the target's name, and a failure or a cancel leaves an existing target as it was.

@@ -37,6 +37,24 @@ std::optional<std::string> ReadField(const uint8_t*& At, const uint8_t* End, siz
 
 bool IsTargetChar(uint8_t C) { return (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-'; }
 bool IsVersionChar(uint8_t C) { return (C >= '0' && C <= '9') || C == '.'; }
+bool IsListChar(uint8_t C) { return (C >= '0' && C <= '9') || C == ','; }
+constexpr size_t MaxMethodsSize = 64;
+
+// "0,8,12" as numbers, in increasing order; nothing for a list that is not one.
+std::optional<std::vector<uint16_t>> ParseMethods(const std::string& Text) {
+  std::vector<uint16_t> Methods;
+  size_t At = 0;
+  while (At <= Text.size()) {
+    const size_t Comma = std::min(Text.find(',', At), Text.size());
+    const std::string Number = Text.substr(At, Comma - At);
+    if (Number.empty() || Number.size() > 5 || std::stoul(Number) > 0xFFFF) return std::nullopt;
+    const auto Method = static_cast<uint16_t>(std::stoul(Number));
+    if (!Methods.empty() && Method <= Methods.back()) return std::nullopt;
+    Methods.push_back(Method);
+    At = Comma + 1;
+  }
+  return Methods;
+}
 
 }  // namespace
 
@@ -50,7 +68,10 @@ std::optional<TStubInfo> ReadStubInfo(const uint8_t* Data, size_t Size) {
   const std::optional<std::string> Target = ReadField(At, End, MaxTargetSize, IsTargetChar);
   const std::optional<std::string> Version = Target ? ReadField(At, End, MaxVersionSize, IsVersionChar) : std::nullopt;
   if (!Version) return TStubInfo{};
-  return TStubInfo{*Target, *Version};
+  TStubInfo Info{*Target, *Version};
+  if (const std::optional<std::string> List = ReadField(At, End, MaxMethodsSize, IsListChar))
+    if (std::optional<std::vector<uint16_t>> Methods = ParseMethods(*List)) Info.Methods = std::move(*Methods);
+  return Info;
 }
 
 }  // namespace arkwell

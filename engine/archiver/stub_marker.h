@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace arkwell {
 
@@ -23,6 +24,9 @@ bool HasStubMarker(const uint8_t* Data, size_t Size);
 struct TStubInfo {
   std::string Target;
   std::string Version;
+  // The compression methods it decodes, in increasing order; a stub that does not say (built
+  // before stubs said so) decodes stored and deflate.
+  std::vector<uint16_t> Methods{0, 8};
 };
 
 // The info after the first marker in Data; nothing when Data holds no marker.

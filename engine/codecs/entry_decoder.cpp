@@ -98,6 +98,24 @@ const std::vector<uint16_t>& DecodedMethods() {
   return Methods;
 }
 
+const char16_t* MethodName(uint16_t Method) {
+  // 20 is the id zstd had before 93; 99 stays when no AES block names the real method.
+  struct TName {
+    uint16_t Method;
+    const char16_t* Name;
+  };
+  static constexpr TName Names[] = {
+      {0, u"stored"},     {1, u"Shrink"},     {2, u"Reduce"},   {3, u"Reduce"},    {4, u"Reduce"},
+      {5, u"Reduce"},     {6, u"Implode"},    {8, u"deflate"},  {9, u"Deflate64"}, {10, u"PKWARE Implode"},
+      {12, u"bzip2"},     {14, u"LZMA"},      {18, u"IBM TERSE"}, {19, u"IBM LZ77"}, {20, u"zstd"},
+      {93, u"zstd"},      {94, u"MP3"},       {95, u"xz"},      {96, u"JPEG"},     {97, u"WavPack"},
+      {98, u"PPMd"},      {99, u"AES"},
+  };
+  for (const TName& N : Names)
+    if (N.Method == Method) return N.Name;
+  return nullptr;
+}
+
 bool DecodesMethod(uint16_t Method) {
   const std::vector<uint16_t>& M = DecodedMethods();
   return std::binary_search(M.begin(), M.end(), Method);

@@ -42,5 +42,7 @@ std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, int64_t UncompS
 bool DecodesMethod(uint16_t Method);
 // The methods this build decodes, in increasing order.
 const std::vector<uint16_t>& DecodedMethods();
+// The name other tools give Method ("bzip2", "LZMA", "PPMd", ...); null for one nobody names.
+const char16_t* MethodName(uint16_t Method);
 
 }  // namespace arkwell

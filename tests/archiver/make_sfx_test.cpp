@@ -759,3 +759,59 @@ TEST(MakeSFX, SettingsForTheStubSitBeforeTheArchive) {
 
 }  // namespace
 }  // namespace arkwell
+
+namespace arkwell {
+namespace {
+
+// A stub that names the methods it decodes refuses an archive with entries in others, naming
+// them; an older stub, which names none, decodes stored and deflate.
+TEST(MakeSFX, AStubThatCannotDecodeTheArchiveIsRefused) {
+  test::TZipBuilder B;
+  B.AddStored("leeme.txt", "plain");
+  B.AddDeflated("datos/ñandú.txt", std::string(3000, 'n'));
+  for (const char* Name : {"bz/uno.bin", "bz/dos.bin"}) {
+    test::TZipEntry E;
+    E.Name = Name;
+    E.Data = "any bytes";
+    E.Method = 12;
+    B.Add(E);
+  }
+  for (test::TZipEntry& E : B.Entries()) E.Flags |= 0x800;
+  struct TCase {
+    const char* Row;
+    std::string Methods;  // after the marker, target and version; empty: an older stub
+    bool Builds;
+  };
+  const TCase Cases[] = {
+      {"a stub with bzip2", "0,8,12,14", true},
+      {"a stub without bzip2", "0,8,14,93", false},
+      {"an older stub", "", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Row);
+    TSfxSetup S(B.Build(), 100);
+    std::string Stub = StubBytes(3000) + "windows" + std::string(1, '\0') + "6.93" + std::string(1, '\0');
+    if (!C.Methods.empty()) Stub += C.Methods + std::string(1, '\0');
+    test::WriteFileBytes(S.Stub, Stub);
+    if (C.Builds) {
+      S.Arc.MakeSFX(S.Target);
+      EXPECT_TRUE(FileExists(S.Target));
+      continue;
+    }
+    try {
+      S.Arc.MakeSFX(S.Target);
+      ADD_FAILURE() << "built";
+    } catch (const EAWException& E) {
+      EXPECT_EQ(E.NativeError, 56);
+      const std::string Message = Utf16ToUtf8(E.Message());
+      EXPECT_NE(Message.find("the stub cannot decode 2 entries of this archive: bz/uno.bin (method 12, bzip2), "
+                             "bz/dos.bin (method 12, bzip2)"),
+                std::string::npos)
+          << Message;
+    }
+    EXPECT_FALSE(FileExists(S.Target));
+  }
+}
+
+}  // namespace
+}  // namespace arkwell

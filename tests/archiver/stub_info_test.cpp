@@ -6,6 +6,7 @@
 
 #include "engine/archiver/stub_marker.h"
 #include "engine/archiver/stub_marker_bytes.h"
+#include "engine/codecs/entry_decoder.h"
 
 namespace arkwell {
 namespace {
@@ -49,6 +50,32 @@ TEST(StubInfo, ReadsTheNamingAfterTheFirstMarkerOnly) {
   }
 }
 
+TEST(StubInfo, MethodsFollowTheVersion) {
+  const std::vector<uint16_t> Default{0, 8};
+  struct TCase {
+    const char* Row;
+    std::string After;  // what follows the marker, target and version
+    std::vector<uint16_t> Methods;
+  };
+  const TCase Cases[] = {
+      {"every decoder", Z("0,8,12,14,20,93,95"), {0, 8, 12, 14, 20, 93, 95}},
+      {"stored and deflate", Z("0,8"), {0, 8}},
+      {"a stub that does not say: the file ends", "", Default},
+      {"a stub that does not say: code follows", "UHå", Default},
+      {"not in increasing order", Z("8,0"), Default},
+      {"an empty number", Z("0,,8"), Default},
+      {"beyond 16 bits", Z("0,8,70000"), Default},
+      {"a list cut off", "0,8,1", Default},
+  };
+  for (const TCase& C : Cases) {
+    const std::string Bytes = Marker + Z("windows") + Z("6.93") + C.After;
+    const std::optional<TStubInfo> Info = ReadStubInfo(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size());
+    ASSERT_TRUE(Info) << C.Row;
+    EXPECT_EQ(Info->Target, "windows") << C.Row;
+    EXPECT_EQ(Info->Methods, C.Methods) << C.Row;
+  }
+}
+
 // The macro the stub programs define their marker with gives what ReadStubInfo reads back.
 TEST(StubInfo, TheStubsOwnDefinitionReadsBack) {
   const char Defined[] = ARKWELL_STUB_INFO("linux-arm64");
@@ -57,6 +84,8 @@ TEST(StubInfo, TheStubsOwnDefinitionReadsBack) {
   ASSERT_TRUE(Info.has_value());
   EXPECT_EQ(Info->Target, "linux-arm64");
   EXPECT_EQ(Info->Version, ARKWELL_VERSION);
+  // The methods a stub names are the ones its engine decodes.
+  EXPECT_EQ(Info->Methods, DecodedMethods());
 }
 
 }  // namespace
