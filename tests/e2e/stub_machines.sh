@@ -120,9 +120,11 @@ stub_files = {"linux": "kelvane", "linux-console": "kelvane-console",
               "windows-console": "kelvane-console.exe"}
 # Stripped sizes in KiB: the goal for each stub, and the ceiling it must keep within today (the
 # README's stub table says where the goals are not met and why); a stub past its ceiling has
-# pulled in something new, such as iostreams' locale machinery (about 450 KiB static).
+# pulled in something new, such as iostreams' locale machinery (about 450 KiB static). The
+# ceilings count the bzip2, LZMA/xz and zstd decoders every stub carries (240-350 KiB;
+# bench/stub_sizes.sh shows each one's share).
 size_goals = {"linux": 3072, "linux-console": 600, "linux-arm64": 600, "windows": 512, "windows-console": 400}
-size_ceilings = {"linux": 4500, "linux-console": 1850, "linux-arm64": 1850, "windows": 580, "windows-console": 540}
+size_ceilings = {"linux": 4800, "linux-console": 2200, "linux-arm64": 1420, "windows": 830, "windows-console": 800}
 present = {t: os.path.join(BIN, f) for t, f in stub_files.items() if os.path.exists(os.path.join(BIN, f))}
 for t in stub_files:
     if t not in present:
