@@ -2,8 +2,6 @@
 // folders and unsafe names as extraction treats them) and the existing files it would replace.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "engine/archiver/preflight.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -24,8 +22,9 @@ TEST(Preflight, CountsBlocksAndFindsWhatWouldBeReplaced) {
   TExtractRig R;
   R.Open(B);
   ASSERT_TRUE(ForceDirectories(R.Dest + u"datos"));
-  std::ofstream(Utf16ToUtf8(R.DestFile("datos/ñandú.bin"))) << "old";
-  std::ofstream(Utf16ToUtf8(R.DestFile("fuera.txt"))) << "old";
+  // Through the platform layer: a narrow stream would not reach a non-ASCII name on Windows.
+  WriteFileBytes(R.DestFile("datos/ñandú.bin"), "old");
+  WriteFileBytes(R.DestFile("fuera.txt"), "old");
 
   const TPreflight P = PlanExtraction(R.A, R.Dest);
   EXPECT_EQ(P.Files, 4);
