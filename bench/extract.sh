@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Extraction speed and peak memory: our ExtractFiles (bench_extract) against unzip, 7-Zip and
-# bsdtar in one hyperfine run per data set, with the ratio to the fastest peer.
+# bsdtar in one hyperfine run per data set, with the ratio to the fastest peer (medians of 5).
 #   a  one 512 MiB file, deflated about 3:1      c  one 512 MiB file, stored
 #   b  20 000 files of 1-16 KiB in 200 folders   d  200 000 tiny entries
 # Usage: bench/extract.sh [BUILD_DIR] [SETS]   (BUILD_DIR defaults to ./build, SETS to "a b c d")
@@ -56,8 +56,8 @@ for set in $sets; do
   sevenz_kb=$(mem 7zz x -y -bd -bso0 "-o$out" "$zipfile")
   rm -rf "$out"
   python3 - "$work/$set.json" "$set" "$ours_kb" "$unzip_kb" "$bsdtar_kb" "$sevenz_kb" >> "$summary" <<'PY'
-import json, sys
-r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
+import json, statistics, sys
+r = {x["command"]: statistics.median(x["times"]) for x in json.load(open(sys.argv[1]))["results"]}
 ours = r.pop("arkwell")
 before = r.pop("before", None)
 best = min(r, key=r.get)
