@@ -9,8 +9,9 @@ namespace arkwell {
 
 namespace {
 
-// "\n" is a line break and "\\" a backslash; any other backslash stays as it is (Windows
-// paths are written plainly).
+// In texts (title, message, license-text) "\n" is a line break and "\\" a backslash; any
+// other backslash stays as it is. Paths and run's words are taken as written: a Windows path
+// such as C:\new holds no line break.
 std::string Unescape(const std::string& Value) {
   std::string Out;
   for (size_t I = 0; I < Value.size(); ++I) {
@@ -76,9 +77,9 @@ std::optional<std::vector<std::string>> SplitWords(const std::string& Value, std
 }
 
 std::string Quote(const std::string& Word) {
-  if (!Word.empty() && Word.find_first_of(" \t\"") == std::string::npos) return Escape(Word);
+  if (!Word.empty() && Word.find_first_of(" \t\"") == std::string::npos) return Word;
   std::string Out = "\"";
-  for (char C : Escape(Word)) Out += C == '"' ? std::string("\\\"") : std::string(1, C);
+  for (char C : Word) Out += C == '"' ? std::string("\\\"") : std::string(1, C);
   return Out + "\"";
 }
 
@@ -161,16 +162,16 @@ std::optional<TSFXSetup> ParseSFXSetup(const std::string& Text, std::string& Err
       return std::nullopt;
     };
     if (!Seen.insert(Key).second) return Fail("given twice");
-    const std::string Value = Unescape(Raw);
+    const std::string& Value = Raw;
     if (Key == "title") {
-      S.Title = Value;
+      S.Title = Unescape(Value);
     } else if (Key == "message") {
-      S.Message = Value;
+      S.Message = Unescape(Value);
     } else if (Key == "license") {
       if (Value.empty()) return Fail("names no file");
       S.LicenseFile = Value;
     } else if (Key == "license-text") {
-      S.LicenseText = Value;
+      S.LicenseText = Unescape(Value);
     } else if (Key == "license-entry") {
       S.LicenseEntry = Value;
     } else if (Key == "destination") {
@@ -182,9 +183,9 @@ std::optional<TSFXSetup> ParseSFXSetup(const std::string& Text, std::string& Err
         S.Destination = Value;
       }
     } else if (Key == "overwrite") {
-      if (Value == "ask") S.Overwrite = TSetupOverwrite::Ask;
-      else if (Value == "always") S.Overwrite = TSetupOverwrite::Always;
-      else if (Value == "never") S.Overwrite = TSetupOverwrite::Never;
+      if (Value == "ask") S.Overwrite = TSetupOverwrite::soAsk;
+      else if (Value == "always") S.Overwrite = TSetupOverwrite::soAlways;
+      else if (Value == "never") S.Overwrite = TSetupOverwrite::soNever;
       else return Fail("\"" + Value + "\" is not ask, always or never");
     } else if (Key == "silent" || Key == "quiet" || Key == "show-folder") {
       bool B = false;
@@ -195,10 +196,8 @@ std::optional<TSFXSetup> ParseSFXSetup(const std::string& Text, std::string& Err
       auto Words = SplitWords(Raw, Why);
       if (!Words) return Fail(Why);
       if (Words->empty()) return Fail("names no program");
-      for (std::string& W : *Words) {
-        W = Unescape(W);
+      for (const std::string& W : *Words)
         if (!CheckVariables(W, true, Why)) return Fail(Why);
-      }
       S.Run = std::move(*Words);
     } else if (Key == "names") {
       std::string Why;
@@ -217,6 +216,10 @@ std::optional<TSFXSetup> ParseSFXSetup(const std::string& Text, std::string& Err
     Error = "\"quiet\": only goes with silent = yes";
     return std::nullopt;
   }
+  if (S.Silent && S.Overwrite.value_or(TSetupOverwrite::soAsk) == TSetupOverwrite::soAsk) {
+    Error = "\"silent\": nobody is there to ask: set overwrite = always or never";
+    return std::nullopt;
+  }
   return S;
 }
 
@@ -228,11 +231,11 @@ std::string FormatSFXSetup(const TSFXSetup& S) {
   if (!S.Title.empty()) Line("title", Escape(S.Title));
   if (!S.Message.empty()) Line("message", Escape(S.Message));
   if (!S.LicenseText.empty()) Line("license-text", Escape(S.LicenseText));
-  if (!S.LicenseEntry.empty()) Line("license-entry", Escape(S.LicenseEntry));
+  if (!S.LicenseEntry.empty()) Line("license-entry", S.LicenseEntry);
   if (S.TempDestination) Line("destination", "temp");
-  else if (!S.Destination.empty()) Line("destination", Escape(S.Destination));
+  else if (!S.Destination.empty()) Line("destination", S.Destination);
   if (S.Overwrite)
-    Line("overwrite", *S.Overwrite == TSetupOverwrite::Ask ? "ask" : *S.Overwrite == TSetupOverwrite::Always ? "always" : "never");
+    Line("overwrite", *S.Overwrite == TSetupOverwrite::soAsk ? "ask" : *S.Overwrite == TSetupOverwrite::soAlways ? "always" : "never");
   if (S.Silent) Line("silent", "yes");
   if (S.Quiet) Line("quiet", "yes");
   if (S.ShowFolder) Line("show-folder", "yes");

@@ -14,7 +14,7 @@
 
 namespace arkwell {
 
-enum class TSetupOverwrite { Ask, Always, Never };
+enum class TSetupOverwrite { soAsk, soAlways, soNever };
 
 struct TSFXSetup {
   std::string Title;    // the window's title; empty: the program's own

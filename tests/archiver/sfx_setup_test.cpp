@@ -34,7 +34,7 @@ TEST(SFXSetup, EveryKeyIsRead) {
   EXPECT_EQ(S.Message, "¿Instalar Ñandú?\nSe necesitan 20 MB.");
   EXPECT_EQ(S.LicenseEntry, "docs/LICENCIA.txt");
   EXPECT_EQ(S.Destination, "%PROGRAMFILES%\\Ñandú");  // a lone backslash is a path's
-  EXPECT_EQ(S.Overwrite, TSetupOverwrite::Always);
+  EXPECT_EQ(S.Overwrite, TSetupOverwrite::soAlways);
   EXPECT_TRUE(S.Silent);
   EXPECT_TRUE(S.Quiet);
   EXPECT_FALSE(S.ShowFolder);
@@ -74,6 +74,8 @@ TEST(SFXSetup, WrongSettingsAreNamed) {
       {"overwrite = sometimes\n", "\"overwrite\": \"sometimes\" is not ask, always or never"},
       {"silent = maybe\n", "\"silent\": \"maybe\" is not yes or no"},
       {"quiet = yes\n", "\"quiet\": only goes with silent = yes"},
+      {"silent = yes\n", "\"silent\": nobody is there to ask: set overwrite = always or never"},
+      {"silent = yes\noverwrite = ask\n", "\"silent\": nobody is there to ask"},
       {"destination = %WINDIR%\\x\n", "\"destination\": unknown variable %WINDIR%"},
       {"destination = %DEST%\n", "\"destination\": %DEST% is known only in run's arguments"},
       {"destination = 100% mine\n", "\"destination\": a % without its closing %"},
