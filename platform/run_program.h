@@ -18,4 +18,8 @@ struct TRunResult {
 // looked up where the system looks for programs (PATH; on Windows also the system folder).
 TRunResult RunProgram(const AWString& Program, const std::vector<AWString>& Arguments, const AWString& WorkDir);
 
+// Gives File's owner the right to run it (POSIX; nothing to do on Windows). False when that
+// cannot be set.
+bool MakeExecutable(const AWString& File);
+
 }  // namespace arkwell

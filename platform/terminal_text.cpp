@@ -9,4 +9,10 @@ AWString TerminalText(AWString Text) {
   return Text;
 }
 
+AWString TerminalLines(AWString Text) {
+  for (auto& C : Text)
+    if ((C < 0x20 && C != u'\n' && C != u'\t') || (C >= 0x7F && C < 0xA0)) C = u'?';
+  return Text;
+}
+
 }  // namespace arkwell

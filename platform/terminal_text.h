@@ -11,4 +11,7 @@ namespace arkwell {
 // any script included, passes unchanged.
 AWString TerminalText(AWString Text);
 
+// The same for a text of several lines (a message, a license): line breaks and tabs stay.
+AWString TerminalLines(AWString Text);
+
 }  // namespace arkwell

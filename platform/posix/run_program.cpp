@@ -1,13 +1,16 @@
 // RunProgram on POSIX: posix_spawn (posix_spawnp for a bare name) and waitpid.
 #include "platform/run_program.h"
 
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "platform/interrupt.h"
 #include "platform/os_internal.h"
 #include "platform/text.h"
 
@@ -36,11 +39,25 @@ TRunResult RunProgram(const AWString& Program, const std::vector<AWString>& Argu
     return R;
   }
   int Status = 0;
+  // An interrupt meant for this process reaches the program too: a terminal's Ctrl+C already
+  // went to the whole group, a SIGTERM sent to this process alone is passed on once.
+  bool Passed = false;
   while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+    if (InterruptReceived() && !Passed) {
+      kill(Pid, SIGTERM);
+      Passed = true;
+    }
   }
   R.Started = true;
   R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : WIFSIGNALED(Status) ? 128 + WTERMSIG(Status) : 1;
   return R;
+}
+
+bool MakeExecutable(const AWString& File) {
+  const std::string Name = Utf16ToUtf8(File);
+  struct stat S;
+  if (stat(Name.c_str(), &S) != 0) return false;
+  return (S.st_mode & S_IXUSR) != 0 || chmod(Name.c_str(), (S.st_mode & 07777) | S_IXUSR) == 0;
 }
 
 }  // namespace arkwell

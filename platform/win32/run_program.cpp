@@ -68,4 +68,6 @@ TRunResult RunProgram(const AWString& Program, const std::vector<AWString>& Argu
   return R;
 }
 
+bool MakeExecutable(const AWString&) { return true; }
+
 }  // namespace arkwell

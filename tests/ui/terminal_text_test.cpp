@@ -42,6 +42,12 @@ TEST(TerminalText, ControlsBecomeQuestionMarksAndTheRestStays) {
   }
 }
 
+// An author's message or license keeps its lines and tabs; every other control still goes.
+TEST(TerminalText, LinesKeepTheirBreaksAndTabs) {
+  EXPECT_EQ(Utf16ToUtf8(TerminalLines(u"Licencia de \u00D1and\u00FA\n\tl\u00EDnea 2\r\n" + Hostile)),
+            Utf16ToUtf8(u"Licencia de \u00D1and\u00FA\n\tl\u00EDnea 2?\n?]0;owned??[2Jevil.txt"));
+}
+
 // Output of one console question, its input given.
 class TConsole {
  public:
