@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "builder/main_unit.h"
+#include "builder/setup_input.h"
 #include "builder/sfx_inputs.h"
 #include "builder/stub_targets.h"
 #include "engine/archiver/arkwell.h"
@@ -19,7 +20,7 @@ namespace arkwell {
 namespace {
 
 void PrintUsage(std::ostream& S) {
-  S << "Usage: vostrel ARCHIVE OUTPUT [--target NAME | --stub FILE] [--names CHOICE]\n"
+  S << "Usage: vostrel ARCHIVE OUTPUT [--target NAME | --stub FILE] [SETTINGS]\n"
        "Builds the self-extracting file OUTPUT from the ZIP archive ARCHIVE: a copy of the\n"
        "stub program followed by the archive, its directory rewritten for the new offsets.\n"
        "\n"
@@ -35,6 +36,22 @@ void PrintUsage(std::ostream& S) {
        "  --names oem|ansi|utf8|NNN\n"
        "                how OUTPUT decodes entry names that carry no UTF-8 mark, stored with it\n"
        "                (NNN a code page such as 866 or 932; default: as kelvane decides)\n"
+       "\n"
+       "Settings stored with OUTPUT make it an installer (docs/installer.md):\n"
+       "  --config FILE  the settings in FILE (\"key = value\" lines, UTF-8)\n"
+       "  --title TEXT   the window's title\n"
+       "  --message TEXT shown first, with Yes and No\n"
+       "  --license FILE shown first, to be accepted: an entry of ARCHIVE or a text file\n"
+       "  --dest DIR     where to extract; may hold %TEMP%, %HOME%, %PROGRAMFILES%, %APPDATA%,\n"
+       "                %SFXDIR% and $VARIABLE\n"
+       "  --temp         extract into a new private temporary folder, removed after --run\n"
+       "  --run \"PROGRAM ARG...\"\n"
+       "                run PROGRAM (a file of ARCHIVE, or a system program) after extracting,\n"
+       "                never through a shell; an argument may hold %DEST%\n"
+       "  --overwrite ask|always|never\n"
+       "  --silent       no window and no questions (needs --overwrite always or never)\n"
+       "The flags replace the same keys of --config's file. Everything is checked before\n"
+       "OUTPUT is written.\n"
        "  -h, --help    show this help\n"
        "  --version     show the version\n"
        "\n"
@@ -62,7 +79,11 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
 #else
   const TStubTarget* Target = FindStubTarget("linux");
 #endif
-  std::string Settings;  // for the stub, stored with OUTPUT
+  TSetupInput Setup;  // for the stub, stored with OUTPUT
+  // The settings flags that take a value, with their keys.
+  static const std::pair<const char16_t*, const char*> ValueFlags[] = {
+      {u"--title", "title"},   {u"--message", "message"}, {u"--license", "license"},
+      {u"--dest", "destination"}, {u"--run", "run"},      {u"--overwrite", "overwrite"}};
   bool OptionsEnded = false;
   for (size_t I = 0; I < Args.size(); ++I) {
     const AWString& A = Args[I];
@@ -93,9 +114,28 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
       std::string Why;
       if (!ParseNamesChoice(Value, Why)) return UsageError(Err, "--names: " + Why);
       // Stored as given: the stub reads it with the same rule.
-      Settings = "names = " + Value + "\n";
+      Setup.Flags.emplace_back("names", Value);
+    } else if (A == u"--config" || A.rfind(u"--config=", 0) == 0) {
+      if (A == u"--config" && I + 1 >= Args.size()) return UsageError(Err, "--config needs a file name");
+      Setup.ConfigFile = A == u"--config" ? Args[++I] : A.substr(9);
+    } else if (A == u"--temp") {
+      Setup.Flags.emplace_back("destination", "temp");
+    } else if (A == u"--silent") {
+      Setup.Flags.emplace_back("silent", "yes");
     } else {
-      return UsageError(Err, "unknown option " + Utf16ToUtf8(A));
+      bool Known = false;
+      for (const auto& [Flag, Key] : ValueFlags) {
+        const AWString Name = Flag;
+        if (A != Name && A.rfind(Name + u"=", 0) != 0) continue;
+        if (A == Name && I + 1 >= Args.size()) return UsageError(Err, Utf16ToUtf8(Name) + " needs a value");
+        std::string Value = Utf16ToUtf8(A == Name ? Args[++I] : A.substr(Name.size() + 1));
+        // A flag's text is one line; a line break is written as the settings write it.
+        if (std::string(Key) == "title" || std::string(Key) == "message")
+          for (size_t P = 0; (P = Value.find('\n', P)) != std::string::npos; P += 2) Value.replace(P, 1, "\\n");
+        Setup.Flags.emplace_back(Key, Value);
+        Known = true;
+      }
+      if (!Known) return UsageError(Err, "unknown option " + Utf16ToUtf8(A));
     }
   }
   if (Positional.size() != 2)
@@ -107,11 +147,19 @@ int RunVostrelCommandLine(const std::vector<AWString>& Args, const AWString& Pro
       Stub = StubFileForTarget(ProgramFolder, *Target);
       CheckStubTarget(Stub, *Target);
     }
+    std::string Why;
+    std::vector<std::string> Notes;
+    const std::optional<std::string> Settings = BuildSetupText(Setup, Positional[0], Why, Notes);
+    if (!Settings) {
+      Err << "vostrel: " << Why << "\n";
+      return vxFailed;
+    }
+    for (const std::string& Note : Notes) Err << "vostrel: note: " << Note << "\n";
     TArkwell Archiver;
     ApplyStoredArchiverSettings(Archiver);
     Archiver.SetFileName(Positional[0]);
     Archiver.SetKelvane(Stub);
-    Archiver.SetSFXConfig(Settings);
+    Archiver.SetSFXConfig(*Settings);
     bool LineShown = false;
     if (Progress) {
       const std::string Name = Utf16ToUtf8(ExtractFileName(Positional[0]));

@@ -7,7 +7,12 @@
 #include <sstream>
 
 #include "builder/main_unit.h"
+#include "engine/archiver/sfx_setup.h"
+#include "engine/container/archive_layout.h"
+#include "engine/container/sfx_config.h"
 #include "engine/core/version.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "tests/support/stub_image.h"
 #include "tests/support/temp_dir.h"
@@ -140,6 +145,84 @@ TEST(VostrelCommandLine, EngineFailurePrintsItsMessageAndExitsWithOne) {
 
 // On a terminal a large archive's copy and the check are shown on one line that is rewritten,
 // and wiped before the result; a small archive, or no terminal, shows nothing.
+// The settings an SFX carries, read back as a stub reads them.
+TSFXSetup StoredSetup(const AWString& Sfx) {
+  TFileStream File(Sfx, fmOpenRead);
+  const TLayoutResult L = TryReadArchiveLayout(File, true);
+  EXPECT_TRUE(L.Layout);
+  const std::optional<std::string> Text = L.Layout ? ReadSFXConfig(File, L.Layout->FirstRecordAt()) : std::nullopt;
+  EXPECT_TRUE(Text);
+  std::string Error;
+  const std::optional<TSFXSetup> S = ParseSFXSetup(Text.value_or(""), Error);
+  EXPECT_TRUE(S) << Error;
+  return S.value_or(TSFXSetup());
+}
+
+// Settings from a file and from flags (which replace the file's keys); a license file that is
+// not in the archive goes with the settings as text, one that is stays an entry name.
+TEST(VostrelCommandLine, StoresSettingsFromAFileAndFlags) {
+  TTempDir Tmp;
+  WriteFileBytes(Tmp.File(u"stub"), StubImage(300, 'x'));
+  TZipBuilder Zip;
+  Zip.AddStored("bin/instalar.sh", "#!/bin/sh\n").AddStored("docs/LÉAME.txt", "Licencia incluida\n");
+  Zip.WriteTo(Tmp.File(u"a.zip"));
+  WriteFileBytes(Tmp.File(u"licencia ñ.txt"), "Licencia de fuera\nlínea 2\n");
+  WriteFileBytes(Tmp.File(u"ajustes.cfg"), "\xEF\xBB\xBFtitle = del archivo\nlicense = licencia ñ.txt\n"
+                                           "overwrite = never\nrun = bin/instalar.sh --ruta=%DEST%\n");
+  const AWString Out = Tmp.File(u"out.run");
+  TRun R = RunVostrel({Tmp.File(u"a.zip"), Out, u"--stub", Tmp.File(u"stub"), u"--config", Tmp.File(u"ajustes.cfg"),
+                       u"--title", u"Instalar Ñandú", u"--dest", u"%APPDATA%/Ñandú", u"--silent"});
+  ASSERT_EQ(R.Code, vxOk) << R.Err;
+  TSFXSetup S = StoredSetup(Out);
+  EXPECT_EQ(S.Title, "Instalar Ñandú");
+  EXPECT_EQ(S.LicenseText, "Licencia de fuera\nlínea 2\n");
+  EXPECT_EQ(S.Destination, "%APPDATA%/Ñandú");
+  EXPECT_EQ(S.Overwrite, TSetupOverwrite::soNever);
+  EXPECT_TRUE(S.Silent);
+  EXPECT_EQ(S.Run, (std::vector<std::string>{"bin/instalar.sh", "--ruta=%DEST%"}));
+
+  R = RunVostrel({Tmp.File(u"a.zip"), Out, u"--stub", Tmp.File(u"stub"), u"--license", u"docs/LÉAME.txt", u"--temp",
+                  u"--run", u"sh -c true"});
+  ASSERT_EQ(R.Code, vxOk) << R.Err;
+  S = StoredSetup(Out);
+  EXPECT_EQ(S.LicenseEntry, "docs/LÉAME.txt");
+  EXPECT_TRUE(S.LicenseText.empty());
+  EXPECT_TRUE(S.TempDestination);
+  // A bare name that is not in the archive is the system's program: said, not refused.
+  EXPECT_NE(R.Err.find("note: run: sh is not in a.zip"), std::string::npos) << R.Err;
+}
+
+// Every wrong setting is refused, by name, before the output is written.
+TEST(VostrelCommandLine, WrongSettingsAreRefusedBeforeWriting) {
+  TTempDir Tmp;
+  WriteFileBytes(Tmp.File(u"stub"), StubImage(300, 'x'));
+  TZipBuilder Zip;
+  Zip.AddStored("bin/instalar.sh", "#!/bin/sh\n");
+  Zip.WriteTo(Tmp.File(u"a.zip"));
+  WriteFileBytes(Tmp.File(u"unknown.cfg"), "title = x\ncolour = red\n");
+  const struct {
+    std::vector<AWString> Flags;
+    const char* Error;
+  } Cases[] = {
+      {{u"--run", u"bin/falta.sh"}, "run: bin/falta.sh is not an entry of a.zip"},
+      {{u"--license", u"no-está.txt"}, "license: no-está.txt is neither an entry of a.zip nor a readable file"},
+      {{u"--silent"}, "\"silent\": nobody is there to ask"},
+      {{u"--dest", u"%WINDIR%/x"}, "unknown variable %WINDIR%"},
+      {{u"--overwrite", u"sometimes"}, "is not ask, always or never"},
+      {{u"--config", Tmp.File(u"unknown.cfg")}, "\"colour\": is not a known setting"},
+      {{u"--config", Tmp.File(u"missing.cfg")}, "missing.cfg"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Error);
+    std::vector<AWString> Args = {Tmp.File(u"a.zip"), Tmp.File(u"out.run"), u"--stub", Tmp.File(u"stub")};
+    Args.insert(Args.end(), C.Flags.begin(), C.Flags.end());
+    const TRun R = RunVostrel(Args);
+    EXPECT_EQ(R.Code, vxFailed);
+    EXPECT_NE(R.Err.find(C.Error), std::string::npos) << R.Err;
+    EXPECT_FALSE(FileExists(Tmp.File(u"out.run")));
+  }
+}
+
 TEST(VostrelCommandLine, LargeBuildsShowProgressOnATerminal) {
   TTempDir Tmp;
   WriteFileBytes(Tmp.File(u"stub"), StubImage(300));
