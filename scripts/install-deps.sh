@@ -25,6 +25,8 @@ PACKAGES=(
   wine wine32:i386
   xvfb xdotool x11-utils imagemagick xclip
   zip unzip 7zip libarchive-tools python3 hyperfine xz-utils zstd
+  # signing a Windows self-extracting file in the installer test
+  osslsigncode openssl
   clang nasm
 )
 

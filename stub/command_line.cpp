@@ -18,7 +18,9 @@ constexpr TOptionDef Options[] = {
     {'d', "dest", true},      {'o', "overwrite", false}, {'n', "never-overwrite", false},
     {'p', "password-file", true}, {'a', "archive", true}, {'l', "list", false},
     {'t', "test", false},     {'q', "quiet", false},     {0, "names", true},
-    {'h', "help", false},     {0, "version", false},
+    {'h', "help", false},     {0, "version", false},     {0, "info", false},
+    {0, "noexec", false},     {0, "keep", false},        {0, "accept-license", false},
+    {0, "report", true},
 };
 
 const TOptionDef* FindShort(char C) {
@@ -45,7 +47,8 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
   TKelvaneParse R;
   TKelvaneOptions& O = R.Options;
   bool Overwrite = false, Never = false, List = false, Test = false, Help = false,
-       Version = false, PasswordGiven = false, ArchiveGiven = false, NamesGiven = false;
+       Version = false, PasswordGiven = false, ArchiveGiven = false, NamesGiven = false,
+       Info = false, ReportGiven = false;
 
   for (size_t I = 0; I < Args.size(); ++I) {
     const std::string& Arg = Args[I];
@@ -117,6 +120,17 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
       O.OemNames = Choice->Oem;
       O.NamesCodePage = Choice->CodePage;
       O.NamesGiven = true;
+    } else if (Long == "info") {
+      Info = true;
+    } else if (Long == "noexec") {
+      O.NoExec = true;
+    } else if (Long == "keep") {
+      O.Keep = true;
+    } else if (Long == "accept-license") {
+      O.AcceptLicense = true;
+    } else if (Long == "report") {
+      if (!Once(ReportGiven)) return Fail("option '" + Shown + "' given twice");
+      O.ReportFile = Utf8ToUtf16(Value);
     } else if (Long == "help") {
       Help = true;
     } else if (Long == "version") {
@@ -130,11 +144,19 @@ TKelvaneParse ParseKelvaneCommandLine(const std::vector<std::string>& Args) {
     O.Action = TKelvaneAction::Version;
   } else {
     if (Overwrite && Never) return Fail("-o and -n cannot be used together");
-    if (List && Test) return Fail("-l and -t cannot be used together");
+    if (List + Test + Info > 1) return Fail("-l, -t and --info cannot be used together");
+    if (Info && (Overwrite || Never)) return Fail("--info writes no files: -o and -n do not apply");
     if ((List || Test) && (O.DestGiven || Overwrite || Never))
       return Fail(std::string(List ? "-l" : "-t") + " writes no files: -d, -o and -n do not apply");
-    O.Action = List ? TKelvaneAction::List : Test ? TKelvaneAction::Test : TKelvaneAction::Extract;
+    if ((List || Test || Info) && (O.NoExec || O.Keep || O.AcceptLicense || ReportGiven))
+      return Fail(std::string(List ? "-l" : Test ? "-t" : "--info") +
+                  " extracts nothing: --noexec, --keep, --accept-license and --report do not apply");
+    O.Action = List   ? TKelvaneAction::List
+               : Test ? TKelvaneAction::Test
+               : Info ? TKelvaneAction::Info
+                      : TKelvaneAction::Extract;
     O.OverwriteMode = Overwrite ? omAlways : Never ? omNever : omPrompt;
+    O.OverwriteGiven = Overwrite || Never;
   }
   R.Ok = true;
   return R;
@@ -163,12 +185,24 @@ std::string KelvaneUsage(const std::string& Program) {
          "      --names oem|ansi|utf8|NNN\n"
          "                           the code page of names without the UTF-8 flag: OEM\n"
          "                           (default), ANSI, UTF-8 or a number such as 866 or 932\n"
+         "\n"
+         "For a file built with settings (a destination, a license, a program to run):\n"
+         "      --info               show the settings and what a run would do, and stop\n"
+         "      --noexec             extract without running the program; a temporary\n"
+         "                           folder is then kept\n"
+         "      --keep               keep the temporary folder after the program ends\n"
+         "      --accept-license     accept the license without being asked\n"
+         "      --report FILE        write the run's summary to FILE as JSON: files\n"
+         "                           extracted, skipped, failed, the program's exit code\n"
+         "  -d, -o, -n and -q win over the settings.\n"
+         "\n"
          "  -h, --help               this text\n"
          "      --version            the program's version\n"
          "\n"
          "Exit codes: 0 all good; 1 some entries failed or were skipped; 2 the archive cannot\n"
          "be opened; 3 bad usage; 4 another error stopped the run; 5 the archive is damaged and\n"
-         "what could be read was recovered.\n";
+         "what could be read was recovered; 6 the message or license was declined. A program\n"
+         "the settings run ends the run with its own exit code (--report tells them apart).\n";
 }
 
 }  // namespace arkwell

@@ -41,22 +41,40 @@ void TConsoleForm1View::ShowProgress(const AWString& FileName, double) {
 // The report's names are already shown as a terminal may show them.
 void TConsoleForm1View::ShowSummary(const AWString& Text, bool) { Put(FOut, Utf16ToUtf8(Text)); }
 
+std::optional<bool> TConsoleForm1View::AskSN(const std::string& Question, bool Default) {
+  std::string Line;
+  for (;;) {
+    Put(FOut, Question + (Default ? " [S/n]: " : " [s/N]: "));
+    if (!ReadLine(Line)) return std::nullopt;
+    if (Line.empty()) return Default;
+    if (Line == "n" || Line == "N") return false;
+    if (Line == "s" || Line == "S" || Line == "y" || Line == "Y") return true;
+  }
+}
+
+// The author's texts are shown as a terminal may show them: no escape sequences.
+bool TConsoleForm1View::AskYesNo(const AWString& Text) {
+  Put(FOut, Utf16ToUtf8(TerminalLines(Text)) + "\n");
+  return AskSN("Continuar?", false).value_or(false);
+}
+
+bool TConsoleForm1View::ShowLicense(const AWString& Text) {
+  Put(FOut, Utf16ToUtf8(TerminalLines(Text)) + "\n");
+  return AskSN("Acepta la licencia?", false).value_or(false);
+}
+
 bool TConsoleForm1View::Run(TForm1& Form) {
   Form.Run(&TForm1::FormCreate);
-  Put(FOut, Utf16ToUtf8(Form1Caption) + "\n");
+  // A declined message or license ends the run here, with nothing written.
+  if (!Form.Introduce()) return true;
+  Put(FOut, Utf16ToUtf8(FCaption) + "\n");
   Put(FOut, "Selecionar folder destino [" + Utf16ToUtf8(FPath) + "]: ");
   std::string Line;
   if (!ReadLine(Line)) return false;
   if (!Line.empty()) FPath = Utf8ToUtf16(Line);
-  for (;;) {
-    Put(FOut, "Sobreescribir archivos existentes? [s/N]: ");
-    if (!ReadLine(Line)) return false;
-    if (Line.empty() || Line == "n" || Line == "N") break;
-    if (Line == "s" || Line == "S" || Line == "y" || Line == "Y") {
-      FOverwrite = true;
-      break;
-    }
-  }
+  const std::optional<bool> Overwrite = AskSN("Sobreescribir archivos existentes?", FOverwrite);
+  if (!Overwrite) return false;
+  FOverwrite = *Overwrite;
   Form.Run(&TForm1::bnExtractClick);
   return true;
 }

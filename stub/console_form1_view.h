@@ -24,6 +24,10 @@ class TConsoleForm1View : public TForm1View {
   void ShowProgress(const AWString& FileName, double Overall) override;
   void ShowSummary(const AWString& Text, bool Troubled) override;
   void Close() override { FClosed = true; }
+  void SetCaption(const AWString& Caption) override { FCaption = Caption; }
+  void SetOverwriteChecked(bool Checked) override { FOverwrite = Checked; }
+  bool AskYesNo(const AWString& Text) override;
+  bool ShowLicense(const AWString& Text) override;
 
   // Asks both questions, then presses the extract button. Returns false when the input ended
   // before an answer (nothing is extracted then).
@@ -32,9 +36,12 @@ class TConsoleForm1View : public TForm1View {
 
  private:
   bool ReadLine(std::string& Line);
+  // Question with [s/N] (or [S/n] when Default); nothing when the input ended.
+  std::optional<bool> AskSN(const std::string& Question, bool Default);
   std::FILE* FIn;
   std::FILE* FOut;
   AWString FPath;
+  AWString FCaption = Form1Caption;
   bool FOverwrite = false;
   bool FClosed = false;
   AWString FLastShown;

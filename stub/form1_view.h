@@ -37,6 +37,18 @@ class TForm1View {
 
   // Closes the window, which ends the program.
   virtual void Close() = 0;
+
+  // For a file built with settings (an installer):
+  // the window's caption;
+  virtual void SetCaption(const AWString&) {}
+  // cboverwrite set by the settings;
+  virtual void SetOverwriteChecked(bool) {}
+  // their message, with Yes and No, before the window shows; true for Yes;
+  virtual bool AskYesNo(const AWString&) { return false; }
+  // their license, with Accept and Decline; true when accepted;
+  virtual bool ShowLicense(const AWString&) { return false; }
+  // the folder the files went to, in the system's file manager.
+  virtual void ShowFolder(const AWString&) {}
 };
 
 }  // namespace arkwell

@@ -18,9 +18,13 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/wipe_text.h"
+#include "stub/run_report.h"
 #include "stub/run_tally.h"
+#include "stub/setup_run.h"
 #include "stub/sfx_settings.h"
+#include "platform/known_folders.h"
 #include "platform/terminal_text.h"
+#include "ui/console_prompts.h"
 
 namespace arkwell {
 
@@ -183,6 +187,64 @@ class TRunningScope {
   TRunningScope& operator=(const TRunningScope&) = delete;
 };
 
+// Asks Question on the terminal; true for yes. Without a terminal nobody can answer: no.
+bool AskYesNo(const std::string& Question, std::FILE* Out) {
+  if (!StdinIsTerminal()) return false;
+  Print(Out, Question + " [y/N] ");
+  char Line[64];
+  if (!std::fgets(Line, sizeof Line, stdin)) {
+    Print(Out, "\n");
+    return false;
+  }
+  return Line[0] == 'y' || Line[0] == 'Y';
+}
+
+// Text its author stored, as a terminal may show it.
+std::string ShownText(const std::string& Text) { return Utf16ToUtf8(TerminalLines(Utf8ToUtf16(Text))); }
+
+void WriteReport(const TKelvaneOptions& O, const TRunTally& Tally, const TRunReport& Report, std::FILE* Err) {
+  if (O.ReportFile.empty()) return;
+  try {
+    const std::string Json = RunReportJson(Tally, Report);
+    TFileStream File(O.ReportFile, fmCreate);
+    File.WriteBuffer(Json.data(), static_cast<int64_t>(Json.size()));
+  } catch (const Exception& E) {
+    Print(Err, "kelvane: the report " + ShownName(O.ReportFile) + " cannot be written: " +
+                   Utf16ToUtf8(E.Message()) + "\n");
+  }
+}
+
+// A temporary destination of this run: removed when the run ends, unless it is to be kept.
+class TTempFolder {
+ public:
+  TTempFolder(TRunReport& Report, std::FILE* Err, bool Quiet) : FReport(Report), FErr(Err), FQuiet(Quiet) {}
+  ~TTempFolder() { Finish(); }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  void Set(const AWString& Folder, bool Keep) {
+    FFolder = Folder;
+    FKeep = Keep;
+  }
+  void Finish() {
+    if (FFolder.empty()) return;
+    if (FKeep) {
+      if (!FQuiet) Print(FErr, "kelvane: the files are kept in " + ShownName(FFolder) + "\n");
+    } else if (RemoveTree(FFolder)) {
+      FReport.FolderRemoved = true;
+    } else {
+      Print(FErr, "kelvane: the temporary folder " + ShownName(FFolder) + " could not be removed entirely\n");
+    }
+    FFolder.clear();
+  }
+
+ private:
+  TRunReport& FReport;
+  std::FILE* FErr;
+  bool FQuiet;
+  AWString FFolder;
+  bool FKeep = false;
+};
+
 }  // namespace
 
 std::string KelvaneVersion() { return "kelvane (Arkwell) " ARKWELL_VERSION "\n"; }
@@ -217,17 +279,11 @@ std::optional<AWByteString> ReadKelvanePassword(const TKelvaneOptions& Options,
   return Bytes;
 }
 
-int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutable,
-                          TAWPrompts& Prompts, std::FILE* Out, std::FILE* Err) {
-  if (O.Action == TKelvaneAction::Help) {
-    Print(Out, KelvaneUsage(Utf16ToUtf8(ExtractFileName(OwnExecutable))));
-    return keOk;
-  }
-  if (O.Action == TKelvaneAction::Version) {
-    Print(Out, KelvaneVersion());
-    return keOk;
-  }
+namespace {
 
+// A run after its options were read: opens the archive and does what they ask.
+int RunKelvaneOpened(const TKelvaneOptions& O, const AWString& OwnExecutable, TRunTally& Tally,
+                     TRunReport& Report, std::FILE* Out, std::FILE* Err) {
   std::string PasswordError;
   std::optional<AWByteString> Password = ReadKelvanePassword(O, PasswordError);
   if (!PasswordError.empty()) {
@@ -236,7 +292,6 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
   }
 
   const AWString ArchiveFile = ExpandFileName(O.Archive.empty() ? OwnExecutable : O.Archive);
-  TRunTally Tally(Prompts);
   TArkwell A;
   A.SetPrompts(&Tally);
   A.SetExtractCorruptedFiles(false);
@@ -260,11 +315,14 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
     Print(Err, "kelvane: cannot open " + Shown + ": it is not a regular file\n");
     return keCannotOpen;
   }
-  // How its names are decoded, when its builder stored that; --names wins.
-  if (const std::string Why = ApplyStoredSettings(ArchiveFile, A, O.NamesGiven); !Why.empty()) {
+  // What its builder stored (how names are decoded, where and how to extract); options win.
+  std::optional<TSFXSetup> Stored;
+  if (const std::string Why = ApplyStoredSettings(ArchiveFile, A, O.NamesGiven, &Stored); !Why.empty()) {
     Print(Err, "kelvane: cannot open " + Shown + ": " + Why + "\n");
     return keCannotOpen;
   }
+  const TSFXSetup Setup = Stored.value_or(TSFXSetup());
+  const bool Quiet = O.Quiet || Setup.Silent;
   A.SetFileName(ArchiveFile);
   try {
     A.OpenArchive(ReadDenyNone);
@@ -286,6 +344,51 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
     Print(Err, "kelvane: warning: " + Shown + " is damaged or incomplete (" + ShownName(Directory->Damage) +
                    "); " + std::to_string(Directory->CDir.Count()) +
                    (Directory->CDir.Count() == 1 ? " entry was" : " entries were") + " recovered\n");
+
+  const bool Runs = !Setup.Run.empty() && !O.NoExec;
+  TRunDestination Dest;
+  TTempFolder Temp(Report, Err, Quiet);
+  if (O.Action == TKelvaneAction::Info || O.Action == TKelvaneAction::Extract) {
+    std::string Why;
+    if (O.DestGiven) {
+      Dest.Folder = O.DestDir;
+    } else if (O.Action == TKelvaneAction::Info && Setup.TempDestination) {
+      Dest = {KnownFolders().Temp, true};  // shown, not made
+    } else if (std::optional<TRunDestination> D = SetupDestination(Setup, ArchiveFile, Runs, Why)) {
+      Dest = *D;
+    } else {
+      Print(Err, "kelvane: " + Why + "\n");
+      return keOtherError;
+    }
+    if (Dest.Folder.empty()) Dest.Folder = ExtractFilePath(ArchiveFile);
+    if (O.Action == TKelvaneAction::Extract && Dest.Temp) Temp.Set(Dest.Folder, O.Keep || O.NoExec);
+  }
+  if (O.Action == TKelvaneAction::Info) {
+    Print(Out, SetupInfoText(Setup, Dest, PlanExtraction(A, Dest.Folder), ArchiveFile));
+    return Damaged ? keDamaged : keOk;
+  }
+
+  if (O.Action == TKelvaneAction::Extract && !Setup.Silent) {
+    if (!Setup.Message.empty()) {
+      Print(Out, ShownText(Setup.Message) + "\n");
+      if (StdinIsTerminal() && !AskYesNo("Go on?", Out)) return keDeclined;
+    }
+    std::string Why;
+    const std::string License = SetupLicenseText(Setup, A, Why);
+    if (!Why.empty()) {
+      Print(Err, "kelvane: " + Why + "\n");
+      return keOtherError;
+    }
+    if (!License.empty() && !O.AcceptLicense) {
+      if (!StdinIsTerminal()) {
+        Print(Err, "kelvane: this file's license must be accepted first: read it with a terminal, or give "
+                   "--accept-license\n");
+        return keDeclined;
+      }
+      Print(Out, ShownText(License) + "\n");
+      if (!AskYesNo("Do you accept the license?", Out)) return keDeclined;
+    }
+  }
 
   // Ctrl+C and SIGTERM stop the run between two blocks of data: the entry being written is
   // removed, finished files stay.
@@ -309,19 +412,33 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
         break;
       }
       case TKelvaneAction::Extract: {
-        AWString Dest = O.DestGiven ? O.DestDir : ExtractFilePath(ArchiveFile);
         // An unusable destination is one error, said once, not one per entry.
-        if (std::string Why = UnusableDestination(Dest); !Why.empty()) {
-          Print(Err, "kelvane: cannot extract into " + ShownName(Dest) + ": " + Why + "\n");
+        if (std::string Why = UnusableDestination(Dest.Folder); !Why.empty()) {
+          Print(Err, "kelvane: cannot extract into " + ShownName(Dest.Folder) + ": " + Why + "\n");
           return keOtherError;
         }
-        A.SetBaseDir(Dest);
-        A.Options().SetOverwriteMode(O.OverwriteMode);
+        // With settings the file is an installer: a full disk is refused before anything is
+        // written, not found out half-way.
+        if (Stored) {
+          const TPreflight Plan = PlanExtraction(A, Dest.Folder);
+          if (!Plan.Fits()) {
+            Print(Err, "kelvane: not enough room: " + Utf16ToUtf8(SpaceShortText(Plan, Dest.Folder)) + "\n");
+            return keOtherError;
+          }
+        }
+        Report.Destination = Dest.Folder;
+        A.SetBaseDir(Dest.Folder);
+        TAWOverwriteMode Mode = O.OverwriteMode;
+        if (!O.OverwriteGiven && Setup.Overwrite)
+          Mode = *Setup.Overwrite == TSetupOverwrite::soAlways  ? omAlways
+                 : *Setup.Overwrite == TSetupOverwrite::soNever ? omNever
+                                                              : omPrompt;
+        A.Options().SetOverwriteMode(Mode);
         A.OnFileProgress = [&](TAWBaseArchiver&, const AWString& Name, double,
                                TAWProcessOperation, TAWProgressPhase Phase, bool&) {
           if (Phase == ppStart) Tally.EntryStarted(Name);
           if (Phase == ppEnd) Tally.EntryEnded();
-          if (Phase == ppStart && !O.Quiet) Print(Out, "  extracting: " + ShownName(Name) + "\n");
+          if (Phase == ppStart && !Quiet) Print(Out, "  extracting: " + ShownName(Name) + "\n");
         };
         A.ExtractFiles(u"*.*", DefaultSearchAttr, u"");
         break;
@@ -347,7 +464,50 @@ int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutabl
   if (O.Action == TKelvaneAction::Test && !O.Quiet && Failed == 0 && Skipped == 0 && !Damaged)
     Print(Out, "No errors detected in " + Shown + "\n");
   if (Damaged) Tally.SetDamaged(Directory->Damage);
-  return Tally.ExitCode();
+  const int Result = Tally.ExitCode();
+  if (O.Action != TKelvaneAction::Extract || Setup.Run.empty()) return Result;
+  if (O.NoExec) {
+    if (!Quiet) Print(Out, "kelvane: --noexec: " + Setup.Run[0] + " is not run\n");
+    return Result;
+  }
+  if (Result != keOk) {
+    Print(Err, "kelvane: " + Setup.Run[0] + " is not run: not every file was extracted\n");
+    return Result;
+  }
+  A.CloseArchive();
+  Report.ExitCode = Result;
+  if (!Quiet) Print(Out, "kelvane: running " + ShownText(Setup.Run[0]) + "\n");
+  const TRunResult Ran = RunSetupProgram(Setup, Dest.Folder, ArchiveFile);
+  if (!Ran.Started) {
+    Print(Err, "kelvane: " + ShownText(Setup.Run[0]) + " could not be started: " + Utf16ToUtf8(Ran.Error) + "\n");
+    return keOtherError;
+  }
+  Report.ProgramRan = true;
+  Report.ProgramExitCode = Ran.ExitCode;
+  Temp.Finish();
+  if (InterruptReceived()) return keInterrupted;
+  return Ran.ExitCode;
+}
+
+}  // namespace
+
+int RunKelvaneCommandLine(const TKelvaneOptions& O, const AWString& OwnExecutable,
+                          TAWPrompts& Prompts, std::FILE* Out, std::FILE* Err) {
+  if (O.Action == TKelvaneAction::Help) {
+    Print(Out, KelvaneUsage(Utf16ToUtf8(ExtractFileName(OwnExecutable))));
+    return keOk;
+  }
+  if (O.Action == TKelvaneAction::Version) {
+    Print(Out, KelvaneVersion());
+    return keOk;
+  }
+  TRunTally Tally(Prompts);
+  TRunReport Report;
+  const int Result = RunKelvaneOpened(O, OwnExecutable, Tally, Report, Out, Err);
+  // A program that ran ends the run with its code; the report keeps the extraction's apart.
+  if (!Report.ProgramRan) Report.ExitCode = Result;
+  WriteReport(O, Tally, Report, Err);
+  return Result;
 }
 
 }  // namespace arkwell

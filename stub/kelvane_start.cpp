@@ -8,6 +8,7 @@
 #include "stub/command_line.h"
 #include "stub/console_form1_view.h"
 #include "stub/kelvane_cli.h"
+#include "stub/sfx_settings.h"
 #include "stub/umain.h"
 #include "engine/core/prompts.h"
 
@@ -20,6 +21,20 @@ int RunKelvaneArguments(const std::vector<std::string>& Args) {
     return keBadUsage;
   }
   const int Result = RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
+  if (Result == keInterrupted) EndInterrupted();
+  return Result;
+}
+
+bool StoredSetupIsSilent(bool& Quiet) {
+  std::string Error;
+  const std::optional<TSFXSetup> Setup = ReadStoredSetup(ExecutablePath(), Error);
+  Quiet = Setup && Setup->Quiet;
+  return Setup && Setup->Silent;
+}
+
+int RunKelvaneSilent(std::FILE* Err) {
+  const TKelvaneParse P = ParseKelvaneCommandLine({});
+  const int Result = RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), Err, Err);
   if (Result == keInterrupted) EndInterrupted();
   return Result;
 }

@@ -2,6 +2,7 @@
 // the console stubs so that each main keeps only the choice itself.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,13 @@ namespace arkwell {
 // code; a usage error is printed with a hint. An interrupted run ends the process as the signal
 // would.
 int RunKelvaneArguments(const std::vector<std::string>& Args);
+
+// Whether the settings stored with the program ask for a run without window or question
+// (Quiet: without a message box on failure either).
+bool StoredSetupIsSilent(bool& Quiet);
+
+// The silent run: extracts as the stored settings say, errors to Err; the exit code.
+int RunKelvaneSilent(std::FILE* Err);
 
 // TForm1's questions in the terminal (stdin and stderr); the exit code of the run.
 int RunKelvaneTerminal();

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   arkwell::UseConsolePromptsOnTerminal();
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!Args.empty()) return arkwell::RunKelvaneArguments(Args);
+  if (bool Quiet = false; arkwell::StoredSetupIsSilent(Quiet)) return arkwell::RunKelvaneSilent(stderr);
   if (arkwell::StdinIsTerminal()) return arkwell::RunKelvaneTerminal();
   return arkwell::NoWayToAsk("no terminal");
 }

@@ -43,6 +43,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int I = 1; I < argc; ++I)
     Args.push_back(arkwell::Utf16ToUtf8(arkwell::AWString(reinterpret_cast<const char16_t*>(argv[I]))));
   if (!Args.empty()) return arkwell::RunKelvaneArguments(Args);
+  if (bool Quiet = false; arkwell::StoredSetupIsSilent(Quiet)) return arkwell::RunKelvaneSilent(stderr);
   if (arkwell::StdinIsTerminal()) return arkwell::RunKelvaneTerminal();
   return arkwell::NoWayToAsk("no console");
 }

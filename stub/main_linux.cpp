@@ -26,6 +26,8 @@ int RunWindow(Display* D) {
   TForm1 Form(View, ExecutablePath());
   View.Attach(Form);
   Form.Run(&TForm1::FormCreate);
+  // A declined message or license ends the program before the window shows.
+  if (!Form.Introduce()) return Form.ExitCode();
   View.Show();
   Fl::run();
   return Form.ExitCode();
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
   UseConsolePromptsOnTerminal();
   std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!Args.empty()) return RunKelvaneArguments(Args);
+  if (bool Quiet = false; StoredSetupIsSilent(Quiet)) return RunKelvaneSilent(stderr);
 
   const char* DisplayName = std::getenv("DISPLAY");
   Display* D = DisplayName && *DisplayName ? XOpenDisplay(nullptr) : nullptr;

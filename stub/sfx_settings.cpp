@@ -1,5 +1,4 @@
-// ApplyStoredSettings: the archive's layout gives where the stub's settings end; only the names
-// key exists so far.
+// ApplyStoredSettings: the archive's layout gives where the stub's settings end.
 #include "stub/sfx_settings.h"
 
 #include "engine/archiver/base_archiver.h"
@@ -13,34 +12,38 @@
 
 namespace arkwell {
 
-std::string ApplyStoredSettings(const AWString& ExecutableFile, TAWBaseArchiver& Archiver, bool KeepNames) {
+std::optional<TSFXSetup> ReadStoredSetup(const AWString& ExecutableFile, std::string& Error) {
+  Error.clear();
   std::optional<std::string> Text;
   try {
     TFileStream File(ExecutableFile, fmOpenRead | fmShareDenyNone);
     const TLayoutResult R = TryReadArchiveLayout(File, true);
-    if (!R.Layout) return {};
+    if (!R.Layout) return std::nullopt;
     try {
       Text = ReadSFXConfig(File, R.Layout->FirstRecordAt());
     } catch (const EAWException& E) {
-      return Utf16ToUtf8(E.Message());
+      Error = Utf16ToUtf8(E.Message());
+      return std::nullopt;
     }
   } catch (const Exception&) {
     // A file that cannot be opened or read: opening the archive says why.
-    return {};
+    return std::nullopt;
   }
-  if (!Text) return {};
+  if (!Text) return std::nullopt;
+  std::optional<TSFXSetup> Parsed = ParseSFXSetup(*Text, Error);
+  if (!Parsed) Error = "the settings stored with this file are wrong: " + Error;
+  return Parsed;
+}
+
+std::string ApplyStoredSettings(const AWString& ExecutableFile, TAWBaseArchiver& Archiver, bool KeepNames,
+                                std::optional<TSFXSetup>* Setup) {
+  if (Setup) Setup->reset();
   std::string Error;
-  const auto Values = ParseSFXConfig(*Text, Error);
-  if (!Values) return "the settings stored with this file are wrong: " + Error;
-  for (const auto& [Key, Value] : *Values) {
-    if (Key == "names") {
-      const std::optional<TNamesChoice> Choice = ParseNamesChoice(Value, Error);
-      if (!Choice) return "the names setting stored with this file is wrong: " + Error;
-      if (!KeepNames) ApplyNamesChoice(*Choice, Archiver.Options());
-    } else {
-      return "the setting \"" + Key + "\" stored with this file is not known to this program (made by a newer builder?)";
-    }
-  }
+  std::optional<TSFXSetup> Parsed = ReadStoredSetup(ExecutableFile, Error);
+  if (!Error.empty()) return Error;
+  if (!Parsed) return {};
+  if (Parsed->Names && !KeepNames) ApplyNamesChoice(*Parsed->Names, Archiver.Options());
+  if (Setup) *Setup = std::move(Parsed);
   return {};
 }
 

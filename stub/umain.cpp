@@ -13,7 +13,10 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "stub/run_tally.h"
+#include "stub/setup_run.h"
 #include "stub/sfx_settings.h"
+#include "platform/files.h"
+#include "platform/known_folders.h"
 #include "engine/core/prompts.h"
 
 namespace arkwell {
@@ -84,6 +87,53 @@ void TForm1::FormCreate() {
   const AWString Folder = IncludeTrailingPathDelimiter(ExtractFilePath(FExecutableFile));
   FView.SetSkinFolder(IncludeTrailingPathDelimiter(Folder + u"Skins"));
   FView.SetPathText(Folder);
+  // Wrong settings are reported when the extraction opens the archive.
+  std::string Why;
+  FSetup = ReadStoredSetup(FExecutableFile, Why);
+  if (!FSetup) return;
+  if (!FSetup->Title.empty()) FView.SetCaption(Utf8ToUtf16(FSetup->Title));
+  if (FSetup->TempDestination) {
+    // The private folder is made under this one when the extraction starts.
+    FOfferedTemp = KnownFolders().Temp;
+    FView.SetPathText(FOfferedTemp);
+  } else if (std::optional<TRunDestination> D = SetupDestination(*FSetup, FExecutableFile, false, Why);
+             D && !D->Folder.empty()) {
+    FView.SetPathText(D->Folder);
+  }
+  if (FSetup->Overwrite == TSetupOverwrite::soAlways) FView.SetOverwriteChecked(true);
+}
+
+bool TForm1::Introduce() {
+  if (!FSetup) return true;
+  if (!FSetup->Message.empty() && !FView.AskYesNo(Utf8ToUtf16(FSetup->Message))) {
+    FExitCode = keDeclined;
+    return false;
+  }
+  std::string Why;
+  std::string License = FSetup->LicenseText;
+  if (License.empty() && (!FSetup->LicenseEntry.empty() || !FSetup->LicenseFile.empty())) {
+    TArkwell& A = *FArchiver;
+    A.SetFileName(FExecutableFile);
+    ApplyStoredSettings(FExecutableFile, A);
+    try {
+      A.OpenArchive(ReadDenyNone);
+      License = SetupLicenseText(*FSetup, A, Why);
+    } catch (const Exception& E) {
+      Why = Utf16ToUtf8(E.Message());
+    }
+    A.CloseArchive();
+    // Without its license nothing may be installed.
+    if (License.empty()) {
+      A.Prompts().ShowError(StubApplicationTitle, Utf8ToUtf16(Why));
+      FExitCode = keOtherError;
+      return false;
+    }
+  }
+  if (!License.empty() && !FView.ShowLicense(Utf8ToUtf16(License))) {
+    FExitCode = keDeclined;
+    return false;
+  }
+  return true;
 }
 
 void TForm1::bnSelectDestPathClick() {
@@ -100,9 +150,24 @@ void TForm1::bnExtractClick() {
 
 void TForm1::Extract() {
   bAll = false;
-  FArchiver->Options().SetOverwriteMode(FView.OverwriteChecked() ? omAlways : omPrompt);
+  const bool Never = FSetup && FSetup->Overwrite == TSetupOverwrite::soNever;
+  FArchiver->Options().SetOverwriteMode(FView.OverwriteChecked() ? omAlways : Never ? omNever : omPrompt);
   FArchiver->SetFileName(FExecutableFile);
-  FArchiver->SetBaseDir(FView.PathText());
+  AWString Dest = FView.PathText();
+  AWString Temp;  // this run's private folder, removed at its end
+  if (FSetup && FSetup->TempDestination && !FOfferedTemp.empty() && Dest == FOfferedTemp) {
+    AWString Why;
+    std::optional<AWString> Made = MakePrivateFolder(u"sfx-", !FSetup->Run.empty(), Why);
+    if (!Made) throw Exception(u"No temporary folder could be made: " + Why);
+    Dest = Temp = *Made;
+  }
+  struct TRemoveTemp {
+    const AWString& Folder;
+    ~TRemoveTemp() {
+      if (!Folder.empty()) RemoveTree(Folder);
+    }
+  } RemoveTemp{Temp};
+  FArchiver->SetBaseDir(Dest);
   // The tally stands between the engine and whichever prompts the archiver has, for this run.
   TAWPrompts& Asked = FArchiver->Prompts();
   TRunTally Tally(Asked);
@@ -123,6 +188,15 @@ void TForm1::Extract() {
       FArchiver->CloseArchive();
       throw EAWException(NativeNotAnArchive, FArchiver.get(), u"No complete archive is appended to this program (an incomplete download?).");
     }
+    // An installer refuses a full disk before it writes anything; the window stays open for
+    // another folder.
+    if (FSetup) {
+      const TPreflight Plan = PlanExtraction(*FArchiver, Dest);
+      if (!Plan.Fits()) {
+        FArchiver->CloseArchive();
+        throw Exception(u"Not enough room: " + SpaceShortText(Plan, Dest));
+      }
+    }
     FExitCode = keOtherError;
     if (!FArchiver->DirManager()->Damage.empty()) Tally.SetDamaged(FArchiver->DirManager()->Damage);
     FArchiver->ExtractFiles(u"*.*", DefaultSearchAttr, u"");
@@ -130,7 +204,24 @@ void TForm1::Extract() {
   FArchiver->CloseArchive();
   if (FCancelRequested) Tally.SetCancelled();
   FExitCode = Tally.ExitCode();
-  FView.ShowSummary(Tally.Summary(), FExitCode != keOk);
+  AWString Summary = Tally.Summary();
+  if (FSetup && !FSetup->Run.empty()) {
+    const AWString Program = Utf8ToUtf16(FSetup->Run[0]);
+    if (FExitCode != keOk) {
+      Summary += Program + u" was not run: not every file was extracted.\n";
+    } else {
+      const TRunResult Ran = RunSetupProgram(*FSetup, Dest, FExecutableFile);
+      if (Ran.Started) {
+        FExitCode = Ran.ExitCode;
+        Summary += Program + u" ended with exit code " + Utf8ToUtf16(std::to_string(Ran.ExitCode)) + u".\n";
+      } else {
+        FExitCode = keOtherError;
+        Summary += Program + u" could not be started: " + Ran.Error + u"\n";
+      }
+    }
+  }
+  FView.ShowSummary(Summary, FExitCode != keOk);
+  if (FSetup && FSetup->ShowFolder && Temp.empty() && Tally.ExitCode() == keOk) FView.ShowFolder(Dest);
   FView.Close();
 }
 

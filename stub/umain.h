@@ -4,6 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include "engine/archiver/sfx_setup.h"
 
 #include "engine/archiver/arkwell.h"
 #include "stub/command_line.h"
@@ -31,6 +34,9 @@ class TForm1 {
   const AWString& ExecutableFile() const { return FExecutableFile; }
 
   void FormCreate();
+  // The message and the license stored with the file, before the window shows; false when
+  // one was declined (the program then ends with keDeclined, nothing written).
+  bool Introduce();
   void bnSelectDestPathClick();
   void bnExtractClick();
   void bnExitClick();
@@ -65,6 +71,9 @@ class TForm1 {
   bool FExtracting = false;
   TRunTally* FTally = nullptr;
   int FExitCode = keOk;
+  // The settings stored with the file, and the temporary folder's place the window offers.
+  std::optional<TSFXSetup> FSetup;
+  AWString FOfferedTemp;
 };
 
 }  // namespace arkwell

@@ -26,12 +26,12 @@ AWString ExistingFolder(AWString Path) {
   return Path;
 }
 
+}  // namespace
+
 AWString Megabytes(int64_t Bytes) {
   const int64_t Tenths = (Bytes + 50000) / 100000;
   return Format(u"%d.%d MB", {Tenths / 10, Tenths % 10});
 }
-
-}  // namespace
 
 TPreflight PlanExtraction(TAWBaseArchiver& Archiver, const AWString& Dest) {
   Archiver.CheckActive();

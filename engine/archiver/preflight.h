@@ -25,6 +25,9 @@ struct TPreflight {
 // made safe as extraction makes them; CreateDirs off keeps only their file names).
 TPreflight PlanExtraction(TAWBaseArchiver& Archiver, const AWString& Dest);
 
+// Bytes as "12.3 MB" (decimal megabytes, one decimal).
+AWString Megabytes(int64_t Bytes);
+
 // "DEST needs 12.3 MB for 45 files, 6.7 MB are free": the figures a refusal gives.
 AWString SpaceShortText(const TPreflight& Plan, const AWString& Dest);
 

@@ -9,12 +9,15 @@
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/run_program.h"
 #include "platform/text.h"
 #include "stub/umain.h"
 #include "ui/fltk/dialog_button.h"
@@ -143,6 +146,51 @@ void TForm1Fltk::ShowSummary(const AWString& Text, bool Troubled) {
 }
 
 void TForm1Fltk::Close() { FWindow->hide(); }
+
+void TForm1Fltk::SetCaption(const AWString& Caption) { FWindow->copy_label(Utf16ToUtf8(Caption).c_str()); }
+
+void TForm1Fltk::SetOverwriteChecked(bool Checked) { cboverwrite->value(Checked ? 1 : 0); }
+
+bool TForm1Fltk::AskYesNo(const AWString& Text) {
+  fltk::TMessageDialog D;
+  D.Title = FWindow->label() ? Utf8ToUtf16(FWindow->label()) : AWString(StubApplicationTitle);
+  D.Text = Text;
+  D.Icon = fltk::TDialogIcon::Confirmation;
+  D.Buttons = {u"S\u00ED", u"No"};
+  return fltk::RunMessageDialog(D) == 0;
+}
+
+bool TForm1Fltk::ShowLicense(const AWString& Text) {
+  // The text in a read-only, scrolling view; Decline is the default, so that Enter alone
+  // accepts nothing.
+  Fl_Window W(560, 420);
+  W.copy_label("Licencia");
+  W.set_modal();
+  Fl_Box Prompt(10, 8, 540, 20, "Lea el acuerdo de licencia:");
+  Prompt.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+  Fl_Text_Buffer Buffer;
+  Buffer.text(Utf16ToUtf8(Text).c_str());
+  Fl_Text_Display View(10, 32, 540, 340);
+  View.buffer(&Buffer);
+  View.wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+  fltk::TDialogButton Accept(370, 384, 85, 25, "Acepto");
+  fltk::TDefaultButton Decline(465, 384, 85, 25, "No acepto");
+  int Answer = -1;
+  Accept.callback([](Fl_Widget* B, void* A) { *static_cast<int*>(A) = 1; B->window()->hide(); }, &Answer);
+  Decline.callback([](Fl_Widget* B, void* A) { *static_cast<int*>(A) = 0; B->window()->hide(); }, &Answer);
+  W.end();
+  W.position((Fl::w() - W.w()) / 2, (Fl::h() - W.h()) / 2);
+  W.show();
+  Decline.take_focus();
+  while (W.shown()) Fl::wait();
+  View.buffer(nullptr);
+  return Answer == 1;
+}
+
+void TForm1Fltk::ShowFolder(const AWString& Folder) {
+  // The desktop's own choice of file manager; not waited for past its start.
+  RunProgram(u"xdg-open", {Folder}, AWString());
+}
 
 void TForm1Fltk::OnWindowClose(Fl_Widget*, void* Self) {
   auto* V = static_cast<TForm1Fltk*>(Self);

@@ -40,6 +40,11 @@ class TForm1Fltk : public TForm1View {
   // terminal or a script.
   void ShowSummary(const AWString& Text, bool Troubled) override;
   void Close() override;
+  void SetCaption(const AWString& Caption) override;
+  void SetOverwriteChecked(bool Checked) override;
+  bool AskYesNo(const AWString& Text) override;
+  bool ShowLicense(const AWString& Text) override;
+  void ShowFolder(const AWString& Folder) override;
 
  private:
   static void OnWindowClose(Fl_Widget*, void* Self);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <memory>
@@ -145,6 +146,18 @@ class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
 
   void Close() override { End(0); }
 
+  void SetCaption(const AWString& Caption) override { SetWindowTextW(Handle(), win32::W(Caption)); }
+  void SetOverwriteChecked(bool Checked) override {
+    SendMessageW(Item(idOverwrite), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  bool AskYesNo(const AWString& Text) override {
+    return win32::RunButtonBox(win32::GetText(Handle()), Text, win32::TBoxIcon::Question, {u"S\u00ED", u"No"}) == 0;
+  }
+  bool ShowLicense(const AWString& Text) override;
+  void ShowFolder(const AWString& Folder) override {
+    ShellExecuteW(nullptr, L"explore", win32::W(Folder), nullptr, nullptr, SW_SHOWNORMAL);
+  }
+
  protected:
   void OnCreate() override {
     // Created in tab order: Extraer, Salir, the folder edit, "...", the check box.
@@ -181,6 +194,8 @@ class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
     SetClientSize(ClientWidth, ClientHeight);
 
     FForm->Run(&TForm1::FormCreate);
+    // A declined message or license ends the program before the window shows.
+    if (!FForm->Introduce()) End(0);
   }
 
   bool OnCommand(int Id, int Code) override {
@@ -208,6 +223,49 @@ class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
   TForm1* FForm = nullptr;
   AWString FShownFile;
 };
+
+// The license in a read-only, scrolling edit, with Acepto and No acepto (the default: Enter
+// alone accepts nothing).
+class TLicenseDialog : public win32::TRuntimeDialog {
+ public:
+  explicit TLicenseDialog(const AWString& Text) : FText(Text), FFont(win32::CreateWindowFont()) { SetFont(FFont); }
+  ~TLicenseDialog() override {
+    if (FFont) DeleteObject(FFont);
+  }
+
+ protected:
+  void OnCreate() override {
+    AddControl(L"STATIC", u"Lea el acuerdo de licencia:", SS_LEFT | SS_NOPREFIX, -1, 8, 8, 400, 14);
+    // An edit control wants CR LF between lines.
+    AWString Shown;
+    for (char16_t C : FText) {
+      if (C == u'\n' && (Shown.empty() || Shown.back() != u'\r')) Shown += u'\r';
+      Shown += C;
+    }
+    AddControl(L"EDIT", Shown, WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 1001, 8, 26,
+               464, 300, WS_EX_CLIENTEDGE);
+    AddControl(L"BUTTON", u"Acepto", WS_TABSTOP | BS_PUSHBUTTON, idAccept, 306, 336, 80, 25);
+    HWND Decline = AddControl(L"BUTTON", u"No acepto", WS_TABSTOP | BS_DEFPUSHBUTTON, IDCANCEL, 392, 336, 80, 25);
+    SendMessageW(Handle(), DM_SETDEFID, IDCANCEL, 0);
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Decline), TRUE);
+    SetClientSize(480, 369);
+  }
+  bool OnCommand(int Id, int) override {
+    if (Id != idAccept && Id != IDCANCEL && Id != IDOK) return false;
+    End(Id == idAccept ? 1 : 0);
+    return true;
+  }
+
+ private:
+  static constexpr int idAccept = 1002;
+  AWString FText;
+  HFONT FFont;
+};
+
+bool TForm1Win32::ShowLicense(const AWString& Text) {
+  TLicenseDialog D(Text);
+  return D.ShowModal(Handle(), u"Licencia") == 1;
+}
 
 }  // namespace
 

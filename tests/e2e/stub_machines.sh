@@ -124,7 +124,7 @@ stub_files = {"linux": "kelvane", "linux-console": "kelvane-console",
 # ceilings count the bzip2, LZMA/xz and zstd decoders every stub carries (240-350 KiB;
 # bench/stub_sizes.sh shows each one's share).
 size_goals = {"linux": 3072, "linux-console": 600, "linux-arm64": 600, "windows": 512, "windows-console": 400}
-size_ceilings = {"linux": 4800, "linux-console": 2200, "linux-arm64": 1420, "windows": 830, "windows-console": 800}
+size_ceilings = {"linux": 5100, "linux-console": 2400, "linux-arm64": 1500, "windows": 900, "windows-console": 870}
 present = {t: os.path.join(BIN, f) for t, f in stub_files.items() if os.path.exists(os.path.join(BIN, f))}
 for t in stub_files:
     if t not in present:

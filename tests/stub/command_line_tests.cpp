@@ -88,12 +88,37 @@ TEST(KelvaneCommandLine, BadUsage) {
       {{"--", "archive.zip"}, "unexpected argument 'archive.zip'"},
       {{"-d", "a", "-d", "b"}, "given twice"},
       {{"-oq"}, "unknown option '-oq'"},
+      {{"--info", "-l"}, "cannot be used together"},
+      {{"--info", "-o"}, "--info writes no files"},
+      {{"-t", "--noexec"}, "extracts nothing"},
+      {{"-l", "--report", "r.json"}, "extracts nothing"},
+      {{"--report"}, "needs a value"},
+      {{"--report", "a.json", "--report=b.json"}, "given twice"},
+      {{"--keep=yes"}, "takes no value"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(::testing::PrintToString(C.Args));
     const TKelvaneParse P = ParseKelvaneCommandLine(C.Args);
     EXPECT_FALSE(P.Ok);
     EXPECT_NE(P.Error.find(C.ErrorPart), std::string::npos) << P.Error;
+  }
+}
+
+// The options for a file built with settings: each sets its own field, and -o or -n is known
+// to have been given (it then wins over the stored overwrite setting).
+TEST(KelvaneCommandLine, InstallerOptions) {
+  TKelvaneParse P = ParseKelvaneCommandLine({"--noexec", "--keep", "--accept-license", "--report", "informe ñ.json"});
+  ASSERT_TRUE(P.Ok) << P.Error;
+  EXPECT_EQ(P.Options.Action, TKelvaneAction::Extract);
+  EXPECT_TRUE(P.Options.NoExec && P.Options.Keep && P.Options.AcceptLicense);
+  EXPECT_EQ(P.Options.ReportFile, u"informe ñ.json");
+  EXPECT_FALSE(P.Options.OverwriteGiven);
+  P = ParseKelvaneCommandLine({"--info", "-d", "x"});
+  ASSERT_TRUE(P.Ok) << P.Error;
+  EXPECT_EQ(P.Options.Action, TKelvaneAction::Info);
+  for (const char* Flag : {"-o", "-n"}) {
+    P = ParseKelvaneCommandLine({Flag});
+    EXPECT_TRUE(P.Ok && P.Options.OverwriteGiven) << Flag;
   }
 }
 

@@ -36,6 +36,17 @@ class TFakeForm1View : public TForm1View {
     LastTroubled = Troubled;
   }
   void Close() override { ++Closed; }
+  void SetCaption(const AWString& Value) override { Caption = Value; }
+  void SetOverwriteChecked(bool Checked) override { Overwrite = Checked; }
+  bool AskYesNo(const AWString& Text) override {
+    Asked.push_back(Text);
+    return YesAnswer;
+  }
+  bool ShowLicense(const AWString& Text) override {
+    Licenses.push_back(Text);
+    return AcceptLicense;
+  }
+  void ShowFolder(const AWString& Folder) override { FoldersShown.push_back(Folder); }
 
   AWString Path;
   bool Overwrite = false;
@@ -49,6 +60,12 @@ class TFakeForm1View : public TForm1View {
   int Closed = 0;
   std::vector<AWString> Summaries;
   bool LastTroubled = false;
+  AWString Caption;
+  bool YesAnswer = true;
+  bool AcceptLicense = true;
+  std::vector<AWString> Asked;
+  std::vector<AWString> Licenses;
+  std::vector<AWString> FoldersShown;
 };
 
 }  // namespace arkwell::test

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "engine/container/sfx_config.h"
 #include "platform/files.h"
+#include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "stub/umain.h"
@@ -401,4 +403,87 @@ TEST(Form1, ExitButtonEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A self-extracting file whose builder stored Settings between the stub and the archive.
+AWString WriteInstaller(const TTempDir& Dir, TZipBuilder& Zip, const std::string& Settings) {
+  const std::vector<uint8_t> Block = SFXConfigBlock(Settings);
+  Zip.SetPrefix(StubImage() + std::string(Block.begin(), Block.end()), true);
+  const AWString Exe = Dir.File(u"setup.fxc");
+  Zip.WriteTo(Exe);
+  return Exe;
+}
+
+}  // namespace
+
+// The settings shape the window: its caption, the folder it offers (variables replaced), the
+// check box; their message and license come first, and declining either writes nothing.
+TEST(Form1, InstallerSettingsComeFirstAndDecliningWritesNothing) {
+  struct Case {
+    const char* Name;
+    bool Yes, Accept;
+    int Asked, Licenses, Code;
+  };
+  for (const Case& C : {Case{"message declined", false, true, 1, 0, keDeclined},
+                        Case{"license declined", true, false, 1, 1, keDeclined},
+                        Case{"both accepted", true, true, 1, 1, keOk}}) {
+    SCOPED_TRACE(C.Name);
+    TFormFixture F;
+    TZipBuilder Zip;
+    Zip.AddStored("LÉAME/licencia.txt", "Licencia de Ñandú\nsegunda línea\n").AddDeflated("datos/ñandú.txt", "hola");
+    F.View.YesAnswer = C.Yes;
+    F.View.AcceptLicense = C.Accept;
+    F.Create(WriteInstaller(F.Dir, Zip,
+                            "title = Instalar Ñandú 2\n"
+                            "message = ¿Instalar Ñandú?\\nOcupa poco.\n"
+                            "license-entry = LÉAME/licencia.txt\n"
+                            "destination = %SFXDIR%/instalado/ñandú\n"
+                            "overwrite = always\n"));
+    EXPECT_EQ(F.View.Caption, u"Instalar Ñandú 2");
+    EXPECT_EQ(F.View.Path, F.Dir.File(u"instalado") + PathDelim + u"ñandú");
+    EXPECT_TRUE(F.View.Overwrite);
+    const bool Go = F.Form->Introduce();
+    EXPECT_EQ(Go, C.Code == keOk);
+    ASSERT_EQ(F.View.Asked.size(), static_cast<size_t>(C.Asked));
+    EXPECT_EQ(F.View.Asked[0], u"¿Instalar Ñandú?\nOcupa poco.");
+    ASSERT_EQ(F.View.Licenses.size(), static_cast<size_t>(C.Licenses));
+    if (C.Licenses) EXPECT_EQ(F.View.Licenses[0], u"Licencia de Ñandú\nsegunda línea\n");
+    if (Go) F.Form->Run(&TForm1::bnExtractClick);
+    EXPECT_EQ(F.Form->ExitCode(), C.Code);
+    EXPECT_EQ(FileExists(F.View.Path + PathDelim + u"datos" + PathDelim + u"ñandú.txt"), Go);
+    EXPECT_EQ(DirectoryExists(F.Dir.File(u"instalado")), Go);
+  }
+}
+
+#ifndef _WIN32
+// A temporary destination: the window offers the temporary folder, the run makes a private
+// folder in it, runs the program there with its arguments and ends with its exit code; the
+// folder is gone afterwards, and the report says how the program ended.
+TEST(Form1, InstallerRunsItsProgramInAPrivateTemporaryFolderAndRemovesIt) {
+  TFormFixture F;
+  const AWString Marker = F.Dir.File(u"ran.txt");
+  TZipBuilder Zip;
+  Zip.AddStored("bin/instalar.sh", "#!/bin/sh\nprintf '%s|%s|%s' \"$PWD\" \"$1\" \"$(cat datos/a.txt)\" > \"$2\"\nexit 7\n")
+      .AddDeflated("datos/a.txt", "contenido");
+  F.Create(WriteInstaller(F.Dir, Zip,
+                          "destination = temp\nshow-folder = yes\nrun = bin/instalar.sh \"--dónde=%DEST%\" " +
+                              Utf16ToUtf8(Marker) + "\n"));
+  EXPECT_EQ(F.View.Path, KnownFolders().Temp);
+  ASSERT_TRUE(F.Form->Introduce());
+  F.Form->Run(&TForm1::bnExtractClick);
+  EXPECT_EQ(F.Form->ExitCode(), 7);
+  const std::string Ran = ReadFileBytes(Marker);
+  const size_t Bar = Ran.find('|');
+  ASSERT_NE(Bar, std::string::npos) << Ran;
+  const std::string Folder = Ran.substr(0, Bar);
+  EXPECT_EQ(Ran.substr(Bar), "|--dónde=" + Folder + "|contenido");
+  EXPECT_EQ(Folder.rfind(Utf16ToUtf8(KnownFolders().Temp), 0), 0u) << Folder;
+  EXPECT_FALSE(DirectoryExists(Utf8ToUtf16(Folder)));
+  ASSERT_EQ(F.View.Summaries.size(), 1u);
+  EXPECT_NE(F.View.Summaries[0].find(u"bin/instalar.sh ended with exit code 7."), AWString::npos);
+  EXPECT_TRUE(F.View.FoldersShown.empty());  // a removed folder is not shown
+}
+#endif
+
 }  // namespace arkwell::test
