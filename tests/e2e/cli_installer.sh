@@ -18,6 +18,7 @@ set -u
 source "$2/tests/e2e/cli_preamble.sh" "$1" "$2" python3 zip unzip 7zz bsdtar
 exec python3 - <<'PY'
 import json, os, shutil, signal, subprocess, sys, time, zipfile
+from e2e_files import files_under as tree, winpath
 
 BIN, WORK, WINE = os.environ["BIN"], os.environ["WORK"], os.environ["WINE"] == "1"
 VOSTREL = os.path.join(BIN, "vostrel")
@@ -31,13 +32,6 @@ def run(cmd, **kw):
     kw.setdefault("stdin", subprocess.DEVNULL)
     return subprocess.run(cmd, capture_output=True, **kw)
 
-def tree(root):
-    out = {}
-    for d, _, files in os.walk(root):
-        for f in files:
-            p = os.path.join(d, f)
-            out[os.path.relpath(p, root)] = open(p, "rb").read()
-    return out
 
 # The archive: made by Info-ZIP, so the script keeps its execute bit.
 SRC = os.path.join(WORK, "src")
@@ -192,9 +186,6 @@ for sfx in built:
             fail(os.path.basename(sfx), "Python's zipfile cannot read it")
 
 # ---- Windows, under Wine ----
-def winpath(p):
-    return "Z:" + os.path.abspath(p).replace("/", "\\")
-
 def unixpath(p):
     return run(["winepath", "-u", p]).stdout.decode().strip()
 

@@ -16,6 +16,7 @@ set -u
 source "$2/tests/e2e/cli_preamble.sh" "$1" "$2" python3 zip 7zz bsdtar
 exec python3 - <<'PY'
 import concurrent.futures, os, subprocess, sys
+from e2e_files import files_under, winpath
 
 BIN, WORK, WINE = os.environ["BIN"], os.environ["WORK"], os.environ["WINE"] == "1"
 KELVANE, KELVANE_EXE = os.path.join(BIN, "kelvane"), os.path.join(BIN, "kelvane.exe")
@@ -62,16 +63,6 @@ plain = "".join(f"line {i}: the plain text of the entry\n" for i in range(2000))
 with open(os.path.join(WORK, "plain.txt"), "wb") as f:
     f.write(plain)
 
-def winpath(p):
-    return "Z:" + os.path.abspath(p).replace("/", "\\")
-
-def files_under(root):
-    out = {}
-    for dirpath, _, files in os.walk(root):
-        for name in files:
-            p = os.path.join(dirpath, name)
-            out[os.path.relpath(p, root)] = open(p, "rb").read()
-    return out
 
 def make(n, maker, pw_name, pw):
     """The archive's path, or a reason it was not made (None: made)."""

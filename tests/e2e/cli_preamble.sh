@@ -3,7 +3,7 @@
 # It sets BIN (the programs' folder) and SRC, skips the test (exit 77) when a TOOL or kelvane is
 # missing, sets WINE=1 with Wine's environment when wine and kelvane.exe are there (the Wine
 # column), makes WORK (removed at exit, read-only parts included) and a UTF-8 locale, and
-# exports BIN, WORK and WINE for the Python the tests run.
+# exports BIN, WORK and WINE for the Python the tests run, which imports e2e_files.py.
 BIN=$(cd "$1" && pwd)
 SRC=$2
 shift 2
@@ -19,4 +19,6 @@ fi
 WORK=$(mktemp -d)
 trap 'chmod -R u+rwx "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 export LC_ALL=C.UTF-8
+# e2e_files.py's helpers are importable from the tests' Python.
+export PYTHONPATH="$SRC/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"
 export BIN WORK WINE

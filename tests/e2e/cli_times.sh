@@ -15,6 +15,7 @@ set -u
 source "$2/tests/e2e/cli_preamble.sh" "$1" "$2" python3 zip unzip 7zz bsdtar
 exec python3 - <<'PY'
 import os, shutil, stat, subprocess, sys, zipfile
+from e2e_files import winpath
 
 BIN, WORK, WINE = os.environ["BIN"], os.environ["WORK"], os.environ["WINE"] == "1"
 KELVANE, KELVANE_EXE = os.path.join(BIN, "kelvane"), os.path.join(BIN, "kelvane.exe")
@@ -71,9 +72,6 @@ MAKERS = [
     ("bsdtar", lambda out: ["bsdtar", "--format", "zip", "-cf", out, "top"], "extended timestamp"),
     ("Python zipfile", python_zip, "DOS only"),
 ]
-
-def winpath(p):
-    return "Z:" + os.path.abspath(p).replace("/", "\\")
 
 def snapshot(root):
     """path -> (mode, mtime ns) of everything under root, folders with a trailing "/"."""
