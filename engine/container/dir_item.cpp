@@ -82,40 +82,25 @@ TDirItem& TDirItem::operator=(const TDirItem& Other) {
 }
 
 TDirItem::TDirItem(TDirItem&& Other) noexcept
-    : CentralDir(Other.CentralDir),
-      AWEncryptionAlgorithm(Other.AWEncryptionAlgorithm),
-      bHugeFile(Other.bHugeFile),
-      Modified(Other.Modified),
-      Tagged(Other.Tagged),
-      CompressionMode(Other.CompressionMode),
-      Operation(Other.Operation),
-      CompressionMethod(Other.CompressionMethod),
-      FVar(Other.FVar),
+    : FVar(Other.FVar),
       FSlow(std::move(Other.FSlow)),
       FNameLength(Other.FNameLength),
       FCommentLength(Other.FCommentLength),
       FExtraLength(Other.FExtraLength) {
+  CopyFixedFields(Other);
   Other.Point(EmptyVar, 0, 0, 0);
 }
 
 TDirItem& TDirItem::operator=(TDirItem&& Other) noexcept {
   if (this == &Other) return *this;
-  CentralDir = Other.CentralDir;
-  AWEncryptionAlgorithm = Other.AWEncryptionAlgorithm;
-  bHugeFile = Other.bHugeFile;
-  Modified = Other.Modified;
-  Tagged = Other.Tagged;
-  CompressionMode = Other.CompressionMode;
-  Operation = Other.Operation;
-  CompressionMethod = Other.CompressionMethod;
+  CopyFixedFields(Other);
   FSlow = std::move(Other.FSlow);
   Point(Other.FVar, Other.FNameLength, Other.FCommentLength, Other.FExtraLength);
   Other.Point(EmptyVar, 0, 0, 0);
   return *this;
 }
 
-void TDirItem::CopyStateFrom(const TDirItem& Other) {
-  if (this == &Other) return;
+void TDirItem::CopyFixedFields(const TDirItem& Other) {
   CentralDir = Other.CentralDir;
   AWEncryptionAlgorithm = Other.AWEncryptionAlgorithm;
   bHugeFile = Other.bHugeFile;
@@ -124,6 +109,11 @@ void TDirItem::CopyStateFrom(const TDirItem& Other) {
   CompressionMode = Other.CompressionMode;
   Operation = Other.Operation;
   CompressionMethod = Other.CompressionMethod;
+}
+
+void TDirItem::CopyStateFrom(const TDirItem& Other) {
+  if (this == &Other) return;
+  CopyFixedFields(Other);
   if (Other.FSlow) {
     Slow().Zip64 = Other.FSlow->Zip64;
     FSlow->Update = Other.FSlow->Update ? std::make_unique<TDirItemUpdateInfo>(*Other.FSlow->Update) : nullptr;

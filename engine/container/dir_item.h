@@ -173,6 +173,8 @@ struct TDirItem {
   void Borrow(const char16_t* Var, uint32_t NameLength, uint32_t CommentLength, uint32_t ExtraLength);
   // Copies everything but the name, comment and extra field.
   void CopyStateFrom(const TDirItem& Other);
+  // The fixed-size fields alone, the same in every copy and move.
+  void CopyFixedFields(const TDirItem& Other);
   // Replaces the variable part with an owned copy of the given pieces.
   void Own(std::u16string_view Name, std::string_view Comment, std::span<const uint8_t> Extra);
   TDirItemSlow& Slow();
