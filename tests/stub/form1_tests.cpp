@@ -448,7 +448,9 @@ TEST(Form1, InstallerSettingsComeFirstAndDecliningWritesNothing) {
     ASSERT_EQ(F.View.Asked.size(), static_cast<size_t>(C.Asked));
     EXPECT_EQ(F.View.Asked[0], u"¿Instalar Ñandú?\nOcupa poco.");
     ASSERT_EQ(F.View.Licenses.size(), static_cast<size_t>(C.Licenses));
-    if (C.Licenses) EXPECT_EQ(F.View.Licenses[0], u"Licencia de Ñandú\nsegunda línea\n");
+    if (C.Licenses) {
+      EXPECT_EQ(F.View.Licenses[0], u"Licencia de Ñandú\nsegunda línea\n");
+    }
     if (Go) F.Form->Run(&TForm1::bnExtractClick);
     EXPECT_EQ(F.Form->ExitCode(), C.Code);
     EXPECT_EQ(FileExists(F.View.Path + PathDelim + u"datos" + PathDelim + u"ñandú.txt"), Go);
