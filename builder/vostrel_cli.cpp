@@ -52,6 +52,7 @@ void PrintUsage(std::ostream& S) {
        "  --silent       no window and no questions (needs --overwrite always or never)\n"
        "The flags replace the same keys of --config's file. Everything is checked before\n"
        "OUTPUT is written.\n"
+       "\n"
        "  -h, --help    show this help\n"
        "  --version     show the version\n"
        "\n"
