@@ -281,6 +281,55 @@ std::optional<AWByteString> ReadKelvanePassword(const TKelvaneOptions& Options,
 
 namespace {
 
+// The settings' message and license, before anything is written: keOk to go on.
+int ShowFirst(const TSFXSetup& Setup, const TKelvaneOptions& O, TArkwell& A, std::FILE* Out, std::FILE* Err) {
+  if (!Setup.Message.empty()) {
+    Print(Out, ShownText(Setup.Message) + "\n");
+    if (StdinIsTerminal() && !AskYesNo("Go on?", Out)) return keDeclined;
+  }
+  std::string Why;
+  const std::string License = SetupLicenseText(Setup, A, Why);
+  if (!Why.empty()) {
+    Print(Err, "kelvane: " + Why + "\n");
+    return keOtherError;
+  }
+  if (License.empty() || O.AcceptLicense) return keOk;
+  if (!StdinIsTerminal()) {
+    Print(Err, "kelvane: this file's license must be accepted first: read it with a terminal, or give "
+               "--accept-license\n");
+    return keDeclined;
+  }
+  Print(Out, ShownText(License) + "\n");
+  return AskYesNo("Do you accept the license?", Out) ? keOk : keDeclined;
+}
+
+// The settings' program after an extraction that ended with Result into Dest: run when every
+// file is there; its exit code ends the run.
+int RunAfter(const TSFXSetup& Setup, const TKelvaneOptions& O, int Result, const AWString& Dest,
+             const AWString& ArchiveFile, TTempFolder& Temp, TRunReport& Report, bool Quiet, std::FILE* Out,
+             std::FILE* Err) {
+  if (O.NoExec) {
+    if (!Quiet) Print(Out, "kelvane: --noexec: " + Setup.Run[0] + " is not run\n");
+    return Result;
+  }
+  if (Result != keOk) {
+    Print(Err, "kelvane: " + Setup.Run[0] + " is not run: not every file was extracted\n");
+    return Result;
+  }
+  Report.ExitCode = Result;
+  if (!Quiet) Print(Out, "kelvane: running " + ShownText(Setup.Run[0]) + "\n");
+  const TRunResult Ran = RunSetupProgram(Setup, Dest, ArchiveFile);
+  if (!Ran.Started) {
+    Print(Err, "kelvane: " + ShownText(Setup.Run[0]) + " could not be started: " + Utf16ToUtf8(Ran.Error) + "\n");
+    return keOtherError;
+  }
+  Report.ProgramRan = true;
+  Report.ProgramExitCode = Ran.ExitCode;
+  Temp.Finish();
+  if (InterruptReceived()) return keInterrupted;
+  return Ran.ExitCode;
+}
+
 // A run after its options were read: opens the archive and does what they ask.
 int RunKelvaneOpened(const TKelvaneOptions& O, const AWString& OwnExecutable, TRunTally& Tally,
                      TRunReport& Report, std::FILE* Out, std::FILE* Err) {
@@ -368,27 +417,8 @@ int RunKelvaneOpened(const TKelvaneOptions& O, const AWString& OwnExecutable, TR
     return Damaged ? keDamaged : keOk;
   }
 
-  if (O.Action == TKelvaneAction::Extract && !Setup.Silent) {
-    if (!Setup.Message.empty()) {
-      Print(Out, ShownText(Setup.Message) + "\n");
-      if (StdinIsTerminal() && !AskYesNo("Go on?", Out)) return keDeclined;
-    }
-    std::string Why;
-    const std::string License = SetupLicenseText(Setup, A, Why);
-    if (!Why.empty()) {
-      Print(Err, "kelvane: " + Why + "\n");
-      return keOtherError;
-    }
-    if (!License.empty() && !O.AcceptLicense) {
-      if (!StdinIsTerminal()) {
-        Print(Err, "kelvane: this file's license must be accepted first: read it with a terminal, or give "
-                   "--accept-license\n");
-        return keDeclined;
-      }
-      Print(Out, ShownText(License) + "\n");
-      if (!AskYesNo("Do you accept the license?", Out)) return keDeclined;
-    }
-  }
+  if (O.Action == TKelvaneAction::Extract && !Setup.Silent)
+    if (const int Code = ShowFirst(Setup, O, A, Out, Err); Code != keOk) return Code;
 
   // Ctrl+C and SIGTERM stop the run between two blocks of data: the entry being written is
   // removed, finished files stay.
@@ -466,27 +496,8 @@ int RunKelvaneOpened(const TKelvaneOptions& O, const AWString& OwnExecutable, TR
   if (Damaged) Tally.SetDamaged(Directory->Damage);
   const int Result = Tally.ExitCode();
   if (O.Action != TKelvaneAction::Extract || Setup.Run.empty()) return Result;
-  if (O.NoExec) {
-    if (!Quiet) Print(Out, "kelvane: --noexec: " + Setup.Run[0] + " is not run\n");
-    return Result;
-  }
-  if (Result != keOk) {
-    Print(Err, "kelvane: " + Setup.Run[0] + " is not run: not every file was extracted\n");
-    return Result;
-  }
   A.CloseArchive();
-  Report.ExitCode = Result;
-  if (!Quiet) Print(Out, "kelvane: running " + ShownText(Setup.Run[0]) + "\n");
-  const TRunResult Ran = RunSetupProgram(Setup, Dest.Folder, ArchiveFile);
-  if (!Ran.Started) {
-    Print(Err, "kelvane: " + ShownText(Setup.Run[0]) + " could not be started: " + Utf16ToUtf8(Ran.Error) + "\n");
-    return keOtherError;
-  }
-  Report.ProgramRan = true;
-  Report.ProgramExitCode = Ran.ExitCode;
-  Temp.Finish();
-  if (InterruptReceived()) return keInterrupted;
-  return Ran.ExitCode;
+  return RunAfter(Setup, O, Result, Dest.Folder, ArchiveFile, Temp, Report, Quiet, Out, Err);
 }
 
 }  // namespace
