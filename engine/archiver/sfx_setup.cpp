@@ -76,11 +76,14 @@ std::optional<std::vector<std::string>> SplitWords(const std::string& Value, std
   return Words;
 }
 
+// A word as SplitWords reads it back. Backslashes at its end go after the closing quote, where
+// they are plain characters: inside, the last one would turn the quote into \".
 std::string Quote(const std::string& Word) {
   if (!Word.empty() && Word.find_first_of(" \t\"") == std::string::npos) return Word;
+  const size_t Tail = Word.find_last_not_of('\\') + 1;  // 0 when all are backslashes
   std::string Out = "\"";
-  for (char C : Word) Out += C == '"' ? std::string("\\\"") : std::string(1, C);
-  return Out + "\"";
+  for (size_t I = 0; I < Tail; ++I) Out += Word[I] == '"' ? std::string("\\\"") : std::string(1, Word[I]);
+  return Out + "\"" + Word.substr(Tail);
 }
 
 // Variables checked for spelling only: their values belong to the machine the file runs on.

@@ -49,6 +49,8 @@ TEST(SFXSetup, StoredFormReadsBackTheSame) {
       "title = Ñandú\nmessage = línea 1\\nlínea 2 \\\\ barra\nlicense-text = MIT\\n\\nPermission...\n"
       "destination = temp\noverwrite = never\nrun = \"mi programa.exe\" /S \"a \\\"b\\\" c\" C:\\dir\\\nshow-folder = yes\n",
       "destination = $HOME/Приложения\nrun = sh -c \"exit 3\"\nnames = utf8\n",
+      // A word with a space that ends in a backslash: its quote must not read as \".
+      "run = setup.exe \"/dir=C:\\Program Files\\Ñandú\"\\ x\n",
       "",
   };
   for (const char* Text : Texts) {
