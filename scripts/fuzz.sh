@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (clang, ASan + UBSan) and runs one for a given time.
 # Usage: scripts/fuzz.sh NAME SECONDS [extra libFuzzer options...]
-#   NAME: load_dir | extract | mask | crypto_read | inflate | decode   (the program is fuzz_NAME)
+#   NAME: load_dir | extract | mask | crypto_read | inflate | decode | setup   (the program is fuzz_NAME)
 # The corpus lives in a temporary folder ($ARKWELL_FUZZ_WORK, default /tmp/arkwell-fuzz/NAME),
 # seeded from tests/data and ../shared/peer-corpus; findings land in its artifacts/ folder.
 # Build folder: $ARKWELL_FUZZ_BUILD (default build/fuzz). Runs under nice -n 19.
@@ -47,6 +47,10 @@ for index, name, data in [(0, "stored", text), (1, "deflate", raw.compress(text)
     with open(os.path.join(sys.argv[1], name), "wb") as f:
         f.write(bytes([index, 0]) + data)
 PYSEED
+    ;;
+  setup)
+    printf 'title = \xc3\x91and\xc3\xba\nmessage = a\\nb\ndestination = %%HOME%%/x\noverwrite = always\nsilent = yes\nrun = "a b" c\\ %%DEST%%\n' > "$work/seeds/every-key"
+    printf 'destination = temp\nrun = bin/setup "--dir=C:\\Program Files"\\\n' > "$work/seeds/temp-run"
     ;;
   crypto_read)
     printf '\x01\x03\x00\x00hello, world' > "$work/seeds/aes"
