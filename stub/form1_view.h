@@ -47,8 +47,10 @@ class TForm1View {
   virtual bool AskYesNo(const AWString&) { return false; }
   // their license, with Accept and Decline; true when accepted;
   virtual bool ShowLicense(const AWString&) { return false; }
-  // the folder the files went to, in the system's file manager.
+  // the folder the files went to, in the system's file manager;
+  // hides the window while the settings' program runs (it could not repaint meanwhile).
   virtual void ShowFolder(const AWString&) {}
+  virtual void HideWindow() {}
 };
 
 }  // namespace arkwell

@@ -210,6 +210,7 @@ void TForm1::Extract() {
     if (FExitCode != keOk) {
       Summary += Program + u" was not run: not every file was extracted.\n";
     } else {
+      FView.HideWindow();
       const TRunResult Ran = RunSetupProgram(*FSetup, Dest, FExecutableFile);
       if (Ran.Started) {
         FExitCode = Ran.ExitCode;

@@ -187,6 +187,11 @@ bool TForm1Fltk::ShowLicense(const AWString& Text) {
   return Answer == 1;
 }
 
+void TForm1Fltk::HideWindow() {
+  FWindow->hide();
+  Fl::check();
+}
+
 void TForm1Fltk::ShowFolder(const AWString& Folder) {
   // The desktop's own choice of file manager; not waited for past its start.
   RunProgram(u"xdg-open", {Folder}, AWString());

@@ -45,6 +45,7 @@ class TForm1Fltk : public TForm1View {
   bool AskYesNo(const AWString& Text) override;
   bool ShowLicense(const AWString& Text) override;
   void ShowFolder(const AWString& Folder) override;
+  void HideWindow() override;
 
  private:
   static void OnWindowClose(Fl_Widget*, void* Self);

@@ -154,6 +154,10 @@ class TForm1Win32 : public TForm1View, public win32::TRuntimeDialog {
     return win32::RunButtonBox(win32::GetText(Handle()), Text, win32::TBoxIcon::Question, {u"S\u00ED", u"No"}) == 0;
   }
   bool ShowLicense(const AWString& Text) override;
+  void HideWindow() override {
+    ShowWindow(Handle(), SW_HIDE);
+    win32::ProcessPendingMessages(Handle());
+  }
   void ShowFolder(const AWString& Folder) override {
     ShellExecuteW(nullptr, L"explore", win32::W(Folder), nullptr, nullptr, SW_SHOWNORMAL);
   }

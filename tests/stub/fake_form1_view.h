@@ -47,6 +47,7 @@ class TFakeForm1View : public TForm1View {
     return AcceptLicense;
   }
   void ShowFolder(const AWString& Folder) override { FoldersShown.push_back(Folder); }
+  void HideWindow() override { ++Hidden; }
 
   AWString Path;
   bool Overwrite = false;
@@ -66,6 +67,7 @@ class TFakeForm1View : public TForm1View {
   std::vector<AWString> Asked;
   std::vector<AWString> Licenses;
   std::vector<AWString> FoldersShown;
+  int Hidden = 0;
 };
 
 }  // namespace arkwell::test

@@ -485,6 +485,7 @@ TEST(Form1, InstallerRunsItsProgramInAPrivateTemporaryFolderAndRemovesIt) {
   ASSERT_EQ(F.View.Summaries.size(), 1u);
   EXPECT_NE(F.View.Summaries[0].find(u"bin/instalar.sh ended with exit code 7."), AWString::npos);
   EXPECT_TRUE(F.View.FoldersShown.empty());  // a removed folder is not shown
+  EXPECT_EQ(F.View.Hidden, 1);               // the window is out of the way while it runs
 }
 #endif
 
