@@ -79,7 +79,8 @@ std::optional<std::vector<std::string>> SplitWords(const std::string& Value, std
 // A word as SplitWords reads it back. Backslashes at its end go after the closing quote, where
 // they are plain characters: inside, the last one would turn the quote into \".
 std::string Quote(const std::string& Word) {
-  if (!Word.empty() && Word.find_first_of(" \t\"") == std::string::npos) return Word;
+  // A carriage return at either end of the line would be trimmed off with the spaces.
+  if (!Word.empty() && Word.find_first_of(" \t\r\"") == std::string::npos) return Word;
   const size_t Tail = Word.find_last_not_of('\\') + 1;  // 0 when all are backslashes
   std::string Out = "\"";
   for (size_t I = 0; I < Tail; ++I) Out += Word[I] == '"' ? std::string("\\\"") : std::string(1, Word[I]);

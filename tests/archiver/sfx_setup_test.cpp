@@ -51,6 +51,7 @@ TEST(SFXSetup, StoredFormReadsBackTheSame) {
       "destination = $HOME/Приложения\nrun = sh -c \"exit 3\"\nnames = utf8\n",
       // A word with a space that ends in a backslash: its quote must not read as \".
       "run = setup.exe \"/dir=C:\\Program Files\\Ñandú\"\\ x\n",
+      "run = \"\rx\" \"y\r\"\n",  // carriage returns at a line's ends are trimmed off
       "",
   };
   for (const char* Text : Texts) {
