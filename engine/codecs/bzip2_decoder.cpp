@@ -6,6 +6,21 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#ifdef _WIN32
+// The Windows libbz2 is built without stdio (scripts/build-codecs.sh: its fprintf alone pulls
+// 25 KiB of printf into every stub), so the program supplies the handler of libbz2's internal
+// consistency checks. No input reaches it; like libbz2's own handler it ends the program.
+extern "C" void bz_internal_error(int ErrorCode) {
+  std::fputs("libbz2: internal error ", stderr);
+  std::fputs(std::to_string(ErrorCode).c_str(), stderr);
+  std::fputs("\n", stderr);
+  std::abort();
+}
+#endif
 
 namespace arkwell {
 
