@@ -2,6 +2,7 @@
 #include "stub/kelvane_start.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/interrupt.h"
@@ -17,7 +18,8 @@ namespace arkwell {
 int RunKelvaneArguments(const std::vector<std::string>& Args) {
   TKelvaneParse P = ParseKelvaneCommandLine(Args);
   if (!P.Ok) {
-    std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", P.Error.c_str());
+    // fputs, not fprintf: the printf family is 25 KiB in a static Windows stub.
+    std::fputs(("kelvane: " + P.Error + "\nTry 'kelvane --help'.\n").c_str(), stderr);
     return keBadUsage;
   }
   const int Result = RunKelvaneCommandLine(P.Options, ExecutablePath(), DefaultPrompts(), stdout, stderr);
@@ -48,7 +50,7 @@ int RunKelvaneTerminal() {
 }
 
 int NoWayToAsk(const char* What) {
-  std::fprintf(stderr, "kelvane: %s to ask in.\nTry 'kelvane --help' for the command line.\n", What);
+  std::fputs(("kelvane: " + std::string(What) + " to ask in.\nTry 'kelvane --help' for the command line.\n").c_str(), stderr);
   return keBadUsage;
 }
 

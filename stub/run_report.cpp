@@ -1,8 +1,6 @@
 // RunReportJson: a small hand-written JSON writer; names are escaped as JSON requires.
 #include "stub/run_report.h"
 
-#include <cstdio>
-
 #include "platform/text.h"
 #include "stub/run_tally.h"
 
@@ -17,9 +15,10 @@ std::string JsonString(const AWString& Text) {
       Out += '\\';
       Out += static_cast<char>(C);
     } else if (C < 0x20 || C == 0x7F) {
-      char Buffer[8];
-      std::snprintf(Buffer, sizeof Buffer, "\\u%04x", C);
-      Out += Buffer;
+      static const char Hex[] = "0123456789abcdef";
+      Out += "\\u00";
+      Out += Hex[C >> 4];
+      Out += Hex[C & 15];
     } else {
       Out += static_cast<char>(C);
     }
