@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$build"
 commands=$(ninja -t commands "$target")
-compile=$(grep 'codecs/entry_decoder.cpp' <<<"$commands" | head -n 1)
+compile=$(grep -m 1 'codecs/entry_decoder.cpp' <<<"$commands")  # grep | head dies of SIGPIPE under pipefail
 link=$(tail -n 1 <<<"$commands")
 link=${link#: && }
 link=${link%% && :*}
