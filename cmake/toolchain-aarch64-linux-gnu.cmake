@@ -16,3 +16,8 @@ find_program(ARKWELL_QEMU_AARCH64 qemu-aarch64-static)
 if(ARKWELL_QEMU_AARCH64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ARKWELL_QEMU_AARCH64})
 endif()
+
+# The decoders built for size by scripts/build-codecs.sh (libbz2, liblzma, libzstd) are found
+# before Debian's arm64 packages, which are built for speed.
+set(ARKWELL_ARM64_CODECS_PREFIX /usr/local/aarch64-linux-gnu CACHE PATH "Size-built decoder libraries for arm64")
+list(PREPEND CMAKE_PREFIX_PATH ${ARKWELL_ARM64_CODECS_PREFIX})

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Builds the static libraries of the decoders for mingw-w64 i686 from Debian's own source
-# packages: bzip2, xz-utils (liblzma) and libzstd (Linux uses Debian's libbz2-dev, liblzma-dev
-# and libzstd-dev). Installs them under /usr/i686-w64-mingw32, where the mingw toolchain file
-# looks (ARKWELL_CODECS_PREFIX installs elsewhere, to try other flags without touching the
-# libraries other builds on the machine link). Idempotent: a library is built again when it is
-# missing or was built with other flags (the stamp beside it). Decode-only and for size: every
-# Windows stub carries these decoders, and speed there comes second. When a library fails to build, the build goes
+# Builds the static libraries of the decoders from Debian's own source packages (bzip2,
+# xz-utils for liblzma, libzstd) for the stubs that are built for size:
+#   mingw-w64 i686 (the Windows programs), installed under /usr/i686-w64-mingw32, where the
+#     mingw toolchain file looks (ARKWELL_CODECS_PREFIX installs elsewhere, to try other flags
+#     without touching the libraries other builds on the machine link);
+#   aarch64 Linux (the arm64 console stub), under /usr/local/aarch64-linux-gnu, which the arm64
+#     toolchain file searches before Debian's arm64 packages (ARKWELL_CODECS_PREFIX_ARM64).
+# The x86-64 Linux programs keep Debian's libbz2-dev, liblzma-dev and libzstd-dev, built for
+# speed. Decode-only and for size: every stub of those machines carries these decoders, and
+# speed there comes second. Idempotent: a library is built again when it is missing or was
+# built with other flags (the stamp beside it). When a library fails to build, the build goes
 # on without that method (the stub then refuses it by name), so this script warns and still
 # succeeds.
 set -uo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-mingw=i686-w64-mingw32
-mroot=${ARKWELL_CODECS_PREFIX:-/usr/$mingw}
 jobs=${ARKWELL_JOBS:-2}
 # -Os, and each function in its own section without unwind tables: the PE linker keeps every
 # function an .eh_frame entry names, so --gc-sections drops unused C code only without them (no
@@ -21,16 +23,26 @@ size_flags="-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tab
 # Raise when the flags below change, so that machines built with the old ones rebuild.
 stamp_text="size-1"
 
-# built LIB: LIB is installed and was built with today's flags.
-built() { [ -f "$mroot/lib/$1" ] && [ "$(cat "$mroot/lib/$1.arkwell-stamp" 2>/dev/null)" = "$stamp_text" ]; }
-stamp() { echo "$stamp_text" | $SUDO tee "$mroot/lib/$1.arkwell-stamp" >/dev/null; }
+# The targets: name, C compiler, binutils prefix, --host, install prefix.
+targets=()
+if command -v i686-w64-mingw32-gcc-posix >/dev/null; then
+  targets+=("windows i686-w64-mingw32-gcc-posix i686-w64-mingw32 i686-w64-mingw32 ${ARKWELL_CODECS_PREFIX:-/usr/i686-w64-mingw32}")
+fi
+if command -v aarch64-linux-gnu-gcc >/dev/null; then
+  targets+=("arm64 aarch64-linux-gnu-gcc aarch64-linux-gnu aarch64-linux-gnu ${ARKWELL_CODECS_PREFIX_ARM64:-/usr/local/aarch64-linux-gnu}")
+fi
+
+# built PREFIX LIB: LIB is installed under PREFIX and was built with today's flags.
+built() { [ -f "$1/lib/$2" ] && [ "$(cat "$1/lib/$2.arkwell-stamp" 2>/dev/null)" = "$stamp_text" ]; }
+stamp() { echo "$stamp_text" | $SUDO tee "$1/lib/$2.arkwell-stamp" >/dev/null; }
 
 want=()
-if command -v $mingw-gcc-posix >/dev/null; then
-  built libbz2.a || want+=(bzip2)
-  built liblzma.a || want+=(xz-utils)
-  built libzstd.a || want+=(libzstd)
-fi
+for t in "${targets[@]}"; do
+  read -r name cc tools host root <<<"$t"
+  built "$root" libbz2.a || want+=("bzip2 $t")
+  built "$root" liblzma.a || want+=("xz-utils $t")
+  built "$root" libzstd.a || want+=("libzstd $t")
+done
 if [ ${#want[@]} -eq 0 ]; then
   echo "build-codecs: every decoder library is there"
   exit 0
@@ -53,64 +65,75 @@ elif [ -f /etc/apt/sources.list ]; then
 fi
 $SUDO apt-get update -qq || { warn "apt-get update failed"; exit 0; }
 
-# unpack PACKAGE: the upstream source tree of Debian's PACKAGE, printed as a path. The newest
-# version first; when its files cannot be fetched (a security update's source is not always
-# mirrored), the ones before it.
+# unpack PACKAGE TARGET: the upstream source tree of Debian's PACKAGE, fetched once and
+# unpacked afresh for each target, printed as a path. The newest version first; when its files
+# cannot be fetched (a security update's source is not always mirrored), the ones before it.
 unpack() {
-  mkdir -p "$work/$1"
-  local v fetched=""
-  for v in $(apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -rV | uniq); do
-    rm -f "$work/$1"/*
-    if (cd "$work/$1" && apt-get source --download-only -qq "$1=$v" >/dev/null 2>&1); then fetched=$v; break; fi
-  done
-  [ -n "$fetched" ] || return 1
+  local dl="$work/dl/$1"
+  if [ ! -f "$dl/fetched" ]; then
+    mkdir -p "$dl"
+    local v
+    for v in $(apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -rV | uniq); do
+      rm -f "$dl"/*
+      if (cd "$dl" && apt-get source --download-only -qq "$1=$v" >/dev/null 2>&1); then touch "$dl/fetched"; break; fi
+    done
+    [ -f "$dl/fetched" ] || return 1
+  fi
   local tarball
-  tarball=$(ls "$work/$1"/*.orig.tar.* | grep -v '\.asc$' | head -n 1)
-  tar -C "$work/$1" -xf "$tarball" 2>/dev/null || return 1
-  find "$work/$1" -mindepth 1 -maxdepth 1 -type d | head -n 1
+  tarball=$(ls "$dl"/*.orig.tar.* | grep -v '\.asc$' | head -n 1)
+  mkdir -p "$work/$2/$1"
+  tar -C "$work/$2/$1" -xf "$tarball" 2>/dev/null || return 1
+  find "$work/$2/$1" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
-for pkg in "${want[@]}"; do
-  dir=$(unpack "$pkg") || { warn "the $pkg source package could not be fetched"; continue; }
+for w in "${want[@]}"; do
+  read -r pkg name cc tools host root <<<"$w"
+  dir=$(unpack "$pkg" "$name") || { warn "the $pkg source package could not be fetched"; continue; }
+  log="$work/$name-$pkg.log"
   case "$pkg" in
     bzip2)
-      # BZ_NO_STDIO: no FILE functions, and the engine supplies bz_internal_error (its fprintf
-      # would pull the printf family into the stubs).
-      if make -C "$dir" -j"$jobs" CC=$mingw-gcc-posix AR=$mingw-ar RANLIB=$mingw-ranlib \
-           CFLAGS="-Wall $size_flags -D_FILE_OFFSET_BITS=64 -DBZ_NO_STDIO" libbz2.a >"$work/bzip2.log" 2>&1; then
-        $SUDO install -D -m 644 "$dir/libbz2.a" "$mroot/lib/libbz2.a"
-        $SUDO install -D -m 644 "$dir/bzlib.h" "$mroot/include/bzlib.h"
-        stamp libbz2.a
-        echo "build-codecs: installed $mroot/lib/libbz2.a"
-      else tail -n 5 "$work/bzip2.log" >&2; warn "bzip2 did not build for Windows"; fi ;;
+      # Windows: BZ_NO_STDIO, no FILE functions, and the engine supplies bz_internal_error (its
+      # fprintf would pull the printf family into the stubs; static glibc has it anyway).
+      bz_flags=""
+      [ "$name" = windows ] && bz_flags="-DBZ_NO_STDIO"
+      if make -C "$dir" -j"$jobs" CC="$cc" AR="$tools-ar" RANLIB="$tools-ranlib" \
+           CFLAGS="-Wall $size_flags -D_FILE_OFFSET_BITS=64 $bz_flags" libbz2.a >"$log" 2>&1; then
+        $SUDO install -D -m 644 "$dir/libbz2.a" "$root/lib/libbz2.a"
+        $SUDO install -D -m 644 "$dir/bzlib.h" "$root/include/bzlib.h"
+        stamp "$root" libbz2.a
+        echo "build-codecs: installed $root/lib/libbz2.a"
+      else tail -n 5 "$log" >&2; warn "bzip2 did not build for $name"; fi ;;
     libzstd)
       # One Huffman decoder and one sequence decoder instead of two of each, nothing inlined
       # twice, no error strings (the engine names the method and the cause itself).
-      if make -C "$dir/lib" -j"$jobs" CC=$mingw-gcc-posix AR=$mingw-ar \
+      if make -C "$dir/lib" -j"$jobs" CC="$cc" AR="$tools-ar" \
            ZSTD_LIB_COMPRESSION=0 ZSTD_LIB_DICTBUILDER=0 ZSTD_LIB_DEPRECATED=0 ZSTD_LEGACY_SUPPORT=0 \
            CFLAGS="$size_flags" \
            CPPFLAGS="-DZSTD_DISABLE_ASM -DHUF_FORCE_DECOMPRESS_X1 -DZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT -DZSTD_NO_INLINE -DZSTD_STRIP_ERROR_STRINGS" \
-           libzstd.a >"$work/zstd.log" 2>&1; then
-        $SUDO install -D -m 644 "$dir/lib/libzstd.a" "$mroot/lib/libzstd.a"
-        for h in zstd.h zstd_errors.h zdict.h; do $SUDO install -D -m 644 "$dir/lib/$h" "$mroot/include/$h"; done
-        stamp libzstd.a
-        echo "build-codecs: installed $mroot/lib/libzstd.a"
-      else tail -n 5 "$work/zstd.log" >&2; warn "libzstd did not build for Windows"; fi ;;
+           libzstd.a >"$log" 2>&1; then
+        $SUDO install -D -m 644 "$dir/lib/libzstd.a" "$root/lib/libzstd.a"
+        for h in zstd.h zstd_errors.h zdict.h; do $SUDO install -D -m 644 "$dir/lib/$h" "$root/include/$h"; done
+        stamp "$root" libzstd.a
+        echo "build-codecs: installed $root/lib/libzstd.a"
+      else tail -n 5 "$log" >&2; warn "libzstd did not build for $name"; fi ;;
     xz-utils)
-      # --enable-small: the CRC tables are computed at start, not carried.
-      if (cd "$dir" && ./configure -q --host=$mingw CC=$mingw-gcc-posix CFLAGS="$size_flags" \
+      # --enable-small: the CRC tables are computed at start, not carried. Linux keeps the
+      # threaded decoder, which the engine uses for large .xz entries.
+      threads=no
+      [ "$name" = windows ] || threads=posix
+      if (cd "$dir" && ./configure -q --host="$host" CC="$cc" CFLAGS="$size_flags" \
             --disable-shared --enable-static --enable-small \
             --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-scripts \
-            --disable-doc --disable-nls --disable-encoders --enable-threads=no \
-            --prefix="$work/xz-out" >"$work/xz.log" 2>&1 &&
-          make -C src/liblzma -j"$jobs" >>"$work/xz.log" 2>&1 && make -C src/liblzma install >>"$work/xz.log" 2>&1); then
-        $SUDO install -D -m 644 "$work/xz-out/lib/liblzma.a" "$mroot/lib/liblzma.a"
-        $SUDO mkdir -p "$mroot/include/lzma"
-        $SUDO cp -r "$work/xz-out/include/lzma.h" "$mroot/include/"
-        $SUDO cp -r "$work/xz-out/include/lzma/." "$mroot/include/lzma/"
-        stamp liblzma.a
-        echo "build-codecs: installed $mroot/lib/liblzma.a"
-      else tail -n 5 "$work/xz.log" >&2; warn "liblzma did not build for Windows"; fi ;;
+            --disable-doc --disable-nls --disable-encoders --enable-threads=$threads \
+            --prefix="$work/$name-xz-out" >"$log" 2>&1 &&
+          make -C src/liblzma -j"$jobs" >>"$log" 2>&1 && make -C src/liblzma install >>"$log" 2>&1); then
+        $SUDO install -D -m 644 "$work/$name-xz-out/lib/liblzma.a" "$root/lib/liblzma.a"
+        $SUDO mkdir -p "$root/include/lzma"
+        $SUDO cp -r "$work/$name-xz-out/include/lzma.h" "$root/include/"
+        $SUDO cp -r "$work/$name-xz-out/include/lzma/." "$root/include/lzma/"
+        stamp "$root" liblzma.a
+        echo "build-codecs: installed $root/lib/liblzma.a"
+      else tail -n 5 "$log" >&2; warn "liblzma did not build for $name"; fi ;;
   esac
 done
 exit 0

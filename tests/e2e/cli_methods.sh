@@ -3,7 +3,8 @@
 # Deflate64, PPMd), Info-ZIP (-Z bzip2), Python's zipfile (bzip2, LZMA) and entries written
 # here with the xz and zstd programs' own output (methods 95 and 93; no producer on this
 # system writes those into a ZIP). Each archive holds text, random bytes and non-ASCII names.
-#   - A method the stubs decode must extract on Linux and under Wine to the bytes 7-Zip
+#   - A method the stubs decode must extract on Linux, under Wine and, when the arm64 console
+#     stub is built, under qemu-user (its decoders are built apart, for size) to the bytes 7-Zip
 #     extracts (for xz and zstd, which this 7-Zip does not read inside a ZIP: the bytes given
 #     to the compressor), with exit code 0.
 #   - A method they do not decode must be refused by number and name, exit code 1, the other
@@ -20,6 +21,7 @@ import binascii, concurrent.futures, os, random, re, shutil, struct, subprocess,
 
 BIN, WORK, WINE = os.environ["BIN"], os.environ["WORK"], os.environ["WINE"] == "1"
 KELVANE, KELVANE_EXE = os.path.join(BIN, "kelvane"), os.path.join(BIN, "kelvane.exe")
+KELVANE_ARM64, QEMU = os.path.join(BIN, "kelvane-console-arm64"), shutil.which("qemu-aarch64-static")
 rng = random.Random(20)
 
 TEXT_NAME, BIN_NAME = "datos/ñandú-texto.txt", "日本/バイナリ.bin"
@@ -96,6 +98,8 @@ def files_under(root):
 def kelvane(platform, archive, dest, extra=()):
     if platform == "linux":
         cmd = [KELVANE, "-a", archive, "-d", dest, *extra, "-q"]
+    elif platform == "arm64":
+        cmd = [QEMU, KELVANE_ARM64, "-a", archive, "-d", dest, *extra, "-q"]
     else:
         cmd = ["wine", KELVANE_EXE, "-a", winpath(archive), "-d", winpath(dest), *extra, "-q"]
     p = run(cmd, stdin=subprocess.DEVNULL, timeout=180)
@@ -162,7 +166,8 @@ def check(row, archive, expected, platform):
         problems.append("damaged: the old file was replaced")
     return problems
 
-platforms = ["linux"] + (["wine"] if WINE else [])
+ARM64 = bool(QEMU) and os.path.exists(KELVANE_ARM64)
+platforms = ["linux"] + (["arm64"] if ARM64 else []) + (["wine"] if WINE else [])
 failures, counted, results = [], 0, []
 with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
     for i, row in enumerate(ROWS):
@@ -199,6 +204,8 @@ for label, method, cells in results:
     print(f"{label:26} {method:6}  " + "  ".join(f"{m:5}" for m in marks))
 if not WINE:
     print("note: the Wine column was skipped (wine or kelvane.exe is missing)")
+if not ARM64:
+    print("note: the arm64 column was skipped (qemu-aarch64-static or kelvane-console-arm64 is missing)")
 if counted < len(ROWS):
     failures.append(f"only {counted} of {len(ROWS)} archives were made")
 for f in failures:
