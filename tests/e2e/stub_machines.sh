@@ -120,11 +120,12 @@ stub_files = {"linux": "kelvane", "linux-console": "kelvane-console",
               "windows-console": "kelvane-console.exe"}
 # Stripped sizes in KiB: the goal for each stub, and the ceiling it must keep within today (the
 # README's stub table says where the goals are not met and why); a stub past its ceiling has
-# pulled in something new, such as iostreams' locale machinery (about 450 KiB static). The
-# ceilings count the bzip2, LZMA/xz and zstd decoders every stub carries (240-350 KiB;
+# pulled in something new, such as iostreams' locale machinery (about 450 KiB static) or
+# Windows' printf family (25 KiB). The ceilings count the bzip2, LZMA/xz and zstd decoders every
+# stub carries (78 KiB in the Windows stubs, 131 in the arm64 one, 355 in the x86-64 Linux ones;
 # bench/stub_sizes.sh shows each one's share).
 size_goals = {"linux": 3072, "linux-console": 600, "linux-arm64": 600, "windows": 512, "windows-console": 400}
-size_ceilings = {"linux": 5100, "linux-console": 2400, "linux-arm64": 1500, "windows": 900, "windows-console": 870}
+size_ceilings = {"linux": 4560, "linux-console": 2120, "linux-arm64": 1200, "windows": 640, "windows-console": 610}
 present = {t: os.path.join(BIN, f) for t, f in stub_files.items() if os.path.exists(os.path.join(BIN, f))}
 for t in stub_files:
     if t not in present:
