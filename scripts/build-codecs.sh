@@ -7,7 +7,10 @@
 #   aarch64 Linux (the arm64 console stub), under /usr/local/aarch64-linux-gnu, which the arm64
 #     toolchain file searches before Debian's arm64 packages (ARKWELL_CODECS_PREFIX_ARM64).
 # The x86-64 Linux programs keep Debian's libbz2-dev, liblzma-dev and libzstd-dev, built for
-# speed. Decode-only and for size: every stub of those machines carries these decoders, and
+# speed. For the Linux window programs it also builds freetype (the same version as Debian's
+# libfreetype-dev, whose headers FLTK, Xft and fontconfig were built with) without brotli, which
+# only WOFF2 web fonts need: 270 KiB less in kelvane. It goes to /usr/local/lib/arkwell-freetype
+# (ARKWELL_FREETYPE_PREFIX), where ui/fltk looks first. Decode-only and for size: every stub of those machines carries these decoders, and
 # speed there comes second. Idempotent: a library is built again when it is missing or was
 # built with other flags (the stamp beside it). When a library fails to build, the build goes
 # on without that method (the stub then refuses it by name), so this script warns and still
@@ -43,6 +46,10 @@ for t in "${targets[@]}"; do
   built "$root" liblzma.a || want+=("xz-utils $t")
   built "$root" libzstd.a || want+=("libzstd $t")
 done
+ft_root=${ARKWELL_FREETYPE_PREFIX:-/usr/local/lib/arkwell-freetype}
+if [ "$(uname -m)" = x86_64 ] && command -v gcc >/dev/null; then
+  built "$ft_root" libfreetype.a || want+=("freetype linux gcc x86_64-linux-gnu x86_64-linux-gnu $ft_root")
+fi
 if [ ${#want[@]} -eq 0 ]; then
   echo "build-codecs: every decoder library is there"
   exit 0
@@ -79,16 +86,24 @@ unpack() {
     done
     [ -f "$dl/fetched" ] || return 1
   fi
+  mkdir -p "$work/$2/$1"
+  if [ "${3:-}" = patched ]; then
+    # With Debian's patches (its security fixes among them).
+    dpkg-source --no-check -x "$dl"/*.dsc "$work/$2/$1/src" >/dev/null 2>&1 || return 1
+    echo "$work/$2/$1/src"
+    return 0
+  fi
   local tarball
   tarball=$(ls "$dl"/*.orig.tar.* | grep -v '\.asc$' | head -n 1)
-  mkdir -p "$work/$2/$1"
   tar -C "$work/$2/$1" -xf "$tarball" 2>/dev/null || return 1
   find "$work/$2/$1" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
 for w in "${want[@]}"; do
   read -r pkg name cc tools host root <<<"$w"
-  dir=$(unpack "$pkg" "$name") || { warn "the $pkg source package could not be fetched"; continue; }
+  how=""
+  [ "$pkg" = freetype ] && how=patched
+  dir=$(unpack "$pkg" "$name" $how) || { warn "the $pkg source package could not be fetched"; continue; }
   log="$work/$name-$pkg.log"
   case "$pkg" in
     bzip2)
@@ -134,6 +149,17 @@ for w in "${want[@]}"; do
         stamp "$root" liblzma.a
         echo "build-codecs: installed $root/lib/liblzma.a"
       else tail -n 5 "$log" >&2; warn "liblzma did not build for $name"; fi ;;
+    freetype)
+      # Every font driver, PNG (colour bitmap glyphs) and zlib stay: text looks as with
+      # Debian's build. -fPIC: kelvane is a PIE. Sections per function, as the rest is built.
+      if (cd "$dir" && ./configure -q --disable-shared --enable-static --with-zlib=yes --with-png=yes \
+            --without-brotli --without-bzip2 --without-harfbuzz \
+            CFLAGS="-O2 -fPIC -ffunction-sections -fdata-sections" --prefix="$work/ft-out" >"$log" 2>&1 &&
+          make -j"$jobs" >>"$log" 2>&1 && make install >>"$log" 2>&1); then
+        $SUDO install -D -m 644 "$work/ft-out/lib/libfreetype.a" "$root/lib/libfreetype.a"
+        stamp "$root" libfreetype.a
+        echo "build-codecs: installed $root/lib/libfreetype.a"
+      else tail -n 5 "$log" >&2; warn "freetype did not build: kelvane links Debian's, with brotli"; fi ;;
   esac
 done
 exit 0

@@ -125,7 +125,7 @@ stub_files = {"linux": "kelvane", "linux-console": "kelvane-console",
 # stub carries (78 KiB in the Windows stubs, 131 in the arm64 one, 355 in the x86-64 Linux ones;
 # bench/stub_sizes.sh shows each one's share).
 size_goals = {"linux": 3072, "linux-console": 600, "linux-arm64": 600, "windows": 512, "windows-console": 400}
-size_ceilings = {"linux": 4560, "linux-console": 2120, "linux-arm64": 1200, "windows": 640, "windows-console": 610}
+size_ceilings = {"linux": 4350, "linux-console": 2120, "linux-arm64": 1200, "windows": 640, "windows-console": 610}
 present = {t: os.path.join(BIN, f) for t, f in stub_files.items() if os.path.exists(os.path.join(BIN, f))}
 for t in stub_files:
     if t not in present:
