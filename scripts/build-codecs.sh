@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Builds the static libraries of the decoders from Debian's own source packages (bzip2,
-# xz-utils for liblzma, libzstd) for the stubs that are built for size:
-#   mingw-w64 i686 (the Windows programs), installed under /usr/i686-w64-mingw32, where the
-#     mingw toolchain file looks (ARKWELL_CODECS_PREFIX installs elsewhere, to try other flags
-#     without touching the libraries other builds on the machine link);
-#   aarch64 Linux (the arm64 console stub), under /usr/local/aarch64-linux-gnu, which the arm64
-#     toolchain file searches before Debian's arm64 packages (ARKWELL_CODECS_PREFIX_ARM64).
-# The x86-64 Linux programs keep Debian's libbz2-dev, liblzma-dev and libzstd-dev, built for
-# speed. For the Linux window programs it also builds freetype (the same version as Debian's
-# libfreetype-dev, whose headers FLTK, Xft and fontconfig were built with) without brotli, which
-# only WOFF2 web fonts need: 270 KiB less in kelvane. It goes to /usr/local/lib/arkwell-freetype
-# (ARKWELL_FREETYPE_PREFIX), where ui/fltk looks first. Decode-only and for size: every stub of those machines carries these decoders, and
-# speed there comes second. Idempotent: a library is built again when it is missing or was
-# built with other flags (the stamp beside it). When a library fails to build, the build goes
-# on without that method (the stub then refuses it by name), so this script warns and still
+# Builds static libraries from Debian's own source packages, for size:
+# - the decoders (bzip2, xz-utils for liblzma, libzstd), decode-only, for the stubs built for
+#   size: mingw-w64 i686 (the Windows programs), installed under /usr/i686-w64-mingw32, where the
+#   mingw toolchain file looks; aarch64 Linux (the arm64 console stub), under
+#   /usr/local/aarch64-linux-gnu, which the arm64 toolchain file searches before Debian's arm64
+#   packages. Every stub of those machines carries them, and speed there comes second. The
+#   x86-64 Linux programs keep Debian's libbz2-dev, liblzma-dev and libzstd-dev, built for speed.
+# - freetype for the Linux window programs, under /usr/local/lib/arkwell-freetype, where ui/fltk
+#   looks first: the version and patches of Debian's libfreetype-dev (whose headers FLTK, Xft
+#   and fontconfig were built with), without brotli, which only WOFF2 web fonts need (209 KiB
+#   less in kelvane).
+# ARKWELL_CODECS_PREFIX, ARKWELL_CODECS_PREFIX_ARM64 and ARKWELL_FREETYPE_PREFIX install
+# elsewhere, to try other flags without touching the libraries other builds on the machine link.
+# Idempotent: a library is built again when it is missing or was built with other flags (the
+# stamp beside it). When a library fails to build, the build goes on without it (a stub then
+# refuses that method by name; kelvane links Debian's freetype), so this script warns and still
 # succeeds.
 set -uo pipefail
 SUDO=""

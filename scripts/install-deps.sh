@@ -3,7 +3,8 @@
 # the mingw-w64 cross toolchain, the arm64 cross compiler with arm64 zlib, Nettle and the
 # decoders' libraries and qemu-user to run its result, Wine (32-bit), Xvfb tooling and the peer
 # ZIP tools; then ISA-L's static library from Debian's source package (scripts/build-isal.sh)
-# and the decoders' libraries for mingw (scripts/build-codecs.sh).
+# and, built for size from Debian's source packages, the decoders' libraries for mingw and
+# arm64 and the Linux window's freetype (scripts/build-codecs.sh).
 # Idempotent: returns quickly when everything is already there.
 set -euo pipefail
 
