@@ -10,6 +10,9 @@
 #   looks first: the version and patches of Debian's libfreetype-dev (whose headers FLTK, Xft
 #   and fontconfig were built with), without brotli, which only WOFF2 web fonts need (209 KiB
 #   less in kelvane).
+# - the C sources of the Deflate64 and PPMd decoders, which no Debian package builds as a
+#   library, unpacked into /usr/local/src/arkwell-codecs, where engine/CMakeLists.txt compiles
+#   them for every target.
 # ARKWELL_CODECS_PREFIX, ARKWELL_CODECS_PREFIX_ARM64 and ARKWELL_FREETYPE_PREFIX install
 # elsewhere, to try other flags without touching the libraries other builds on the machine link.
 # Idempotent: a library is built again when it is missing or was built with other flags (the
@@ -51,7 +54,15 @@ ft_root=${ARKWELL_FREETYPE_PREFIX:-/usr/local/lib/arkwell-freetype}
 if [ "$(uname -m)" = x86_64 ] && command -v gcc >/dev/null; then
   built "$ft_root" libfreetype.a || want+=("freetype linux gcc x86_64-linux-gnu x86_64-linux-gnu $ft_root")
 fi
-if [ ${#want[@]} -eq 0 ]; then
+# The decoders kept as sources: folder, then the files engine/CMakeLists.txt compiles or includes.
+csrc=/usr/local/src/arkwell-codecs
+infback9_files=(infback9.c inftree9.c infback9.h inftree9.h inflate9.h inffix9.h zutil.h zlib.h zconf.h)
+ppmd8_files=(Ppmd8.c Ppmd8Dec.c Ppmd8.h Ppmd.h Precomp.h Compiler.h CpuArch.h 7zTypes.h 7zWindows.h)
+want_src=()
+[ -f $csrc/infback9/SOURCE ] || want_src+=(infback9)
+[ -f $csrc/ppmd8/SOURCE ] || want_src+=(ppmd8)
+
+if [ ${#want[@]} -eq 0 ] && [ ${#want_src[@]} -eq 0 ]; then
   echo "build-codecs: every decoder library is there"
   exit 0
 fi
@@ -98,6 +109,31 @@ unpack() {
   tarball=$(ls "$dl"/*.orig.tar.* | grep -v '\.asc$' | head -n 1)
   tar -C "$work/$2/$1" -xf "$tarball" 2>/dev/null || return 1
   find "$work/$2/$1" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
+
+# unpack_files PACKAGE [MEMBER...]: the upstream source tree of Debian's PACKAGE, printed as a path;
+# with MEMBERs (tar wildcards), only those files of it. The newest version first; when its
+# files cannot be fetched (a security update's source is not always mirrored), the ones before
+# it.
+unpack_files() {
+  local pkg=$1
+  shift
+  mkdir -p "$work/$pkg"
+  local v fetched=""
+  for v in $(apt-cache showsrc "$pkg" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -rV | uniq); do
+    rm -f "$work/$pkg"/*
+    if (cd "$work/$pkg" && apt-get source --download-only -qq "$pkg=$v" >/dev/null 2>&1); then fetched=$v; break; fi
+  done
+  [ -n "$fetched" ] || return 1
+  echo "$pkg $fetched" >"$work/$pkg.version"
+  local tarball
+  tarball=$(ls "$work/$pkg"/*.orig.tar.* | grep -v '\.asc$' | head -n 1)
+  if [ $# -gt 0 ]; then
+    tar -C "$work/$pkg" -xf "$tarball" --wildcards "$@" 2>/dev/null || return 1
+  else
+    tar -C "$work/$pkg" -xf "$tarball" 2>/dev/null || return 1
+  fi
+  find "$work/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
 for w in "${want[@]}"; do
@@ -161,6 +197,42 @@ for w in "${want[@]}"; do
         stamp "$root" libfreetype.a
         echo "build-codecs: installed $root/lib/libfreetype.a"
       else tail -n 5 "$log" >&2; warn "freetype did not build: kelvane links Debian's, with brotli"; fi ;;
+  esac
+done
+
+# place NAME FROM FILE...: copies FILEs (paths under FROM) into $csrc/NAME, whole or not at all,
+# with a SOURCE note naming the package they came from.
+place() {
+  local name=$1 from=$2 f
+  shift 2
+  local stage=$work/place-$name
+  mkdir -p "$stage"
+  for f in "$@"; do
+    cp "$from/$f" "$stage/" 2>/dev/null || { warn "$name: $f is missing from its source package"; return 1; }
+  done
+  cat "$work"/*.version >"$stage/SOURCE"
+  $SUDO mkdir -p "$csrc"
+  $SUDO rm -rf "$csrc/$name"
+  $SUDO cp -r "$stage" "$csrc/$name"
+  echo "build-codecs: unpacked $csrc/$name"
+}
+
+for name in "${want_src[@]}"; do
+  rm -f "$work"/*.version
+  case "$name" in
+    infback9)
+      # Debian's zlib source package leaves contrib/ out; binutils carries zlib whole.
+      if dir=$(unpack_files binutils '*/zlib/contrib/infback9/*' '*/zlib/zutil.h' '*/zlib/zlib.h' '*/zlib/zconf.h'); then
+        srcs=()
+        for f in "${infback9_files[@]}"; do
+          case $f in z*) srcs+=("zlib/$f") ;; *) srcs+=("zlib/contrib/infback9/$f") ;; esac
+        done
+        place infback9 "$dir" "${srcs[@]}" || warn "Deflate64 will not be decoded"
+      else warn "the binutils source package could not be fetched: Deflate64 will not be decoded"; fi ;;
+    ppmd8)
+      if dir=$(unpack_files 7zip "${ppmd8_files[@]/#/*/C/}"); then
+        place ppmd8 "$dir" "${ppmd8_files[@]/#/C/}" || warn "PPMd will not be decoded"
+      else warn "the 7zip source package could not be fetched: PPMd will not be decoded"; fi ;;
   esac
 done
 exit 0

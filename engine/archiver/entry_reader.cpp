@@ -239,7 +239,8 @@ bool TAWBaseArchiver::DecodeEntryData(TEntryReadState& S, TStream& Source, TStre
 
   const uint16_t Method = Item.CompressionMethod;
   bool Ok = false;
-  if (Method == 9) throw EAWException(NativeDeflate64Unsupported, nullptr);
+  // A build without a Deflate64 decoder keeps the component's own refusal of it.
+  if (Method == 9 && !DecodesMethod(9)) throw EAWException(NativeDeflate64Unsupported, nullptr);
   // An encrypted entry marked for AES whose version is beyond what this reader knows has no
   // way to be decrypted.
   const bool Decryptable = !S.Encrypted || Item.AWEncryptionAlgorithm == caPkzipClassic || S.Transform;

@@ -64,6 +64,9 @@ std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, [[maybe_unused]
   switch (Method) {
     case 0: return std::make_unique<TStoredDecoder>();
     case 8: return std::make_unique<TDeflateDecoder>();
+#ifdef ARKWELL_HAVE_DEFLATE64
+    case 9: return MakeDeflate64Decoder();
+#endif
 #ifdef ARKWELL_HAVE_BZIP2
     case 12: return MakeBzip2Decoder();
 #endif
@@ -75,6 +78,9 @@ std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, [[maybe_unused]
     case 20:
     case 93: return MakeZstdDecoder();
 #endif
+#ifdef ARKWELL_HAVE_PPMD
+    case 98: return MakePpmdDecoder(UncompSize);
+#endif
     default: return nullptr;
   }
 }
@@ -82,6 +88,9 @@ std::unique_ptr<TEntryDecoder> MakeEntryDecoder(uint16_t Method, [[maybe_unused]
 const std::vector<uint16_t>& DecodedMethods() {
   static const std::vector<uint16_t> Methods = {
     0, 8,
+#ifdef ARKWELL_HAVE_DEFLATE64
+    9,
+#endif
 #ifdef ARKWELL_HAVE_BZIP2
     12,
 #endif
@@ -93,6 +102,9 @@ const std::vector<uint16_t>& DecodedMethods() {
 #endif
 #ifdef ARKWELL_HAVE_LZMA
     95,
+#endif
+#ifdef ARKWELL_HAVE_PPMD
+    98,
 #endif
   };
   return Methods;

@@ -15,5 +15,9 @@ std::unique_ptr<TEntryDecoder> MakeBzip2Decoder();
 std::unique_ptr<TEntryDecoder> MakeLzmaDecoder(int64_t UncompSize);
 std::unique_ptr<TEntryDecoder> MakeXzDecoder();
 std::unique_ptr<TEntryDecoder> MakeZstdDecoder();
+std::unique_ptr<TEntryDecoder> MakeDeflate64Decoder();
+// PPMd variant I rev. 1 as 7-Zip writes it: stops after UncompSize bytes (-1: unknown) or at
+// its end marker.
+std::unique_ptr<TEntryDecoder> MakePpmdDecoder(int64_t UncompSize);
 
 }  // namespace arkwell

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codecs/entry_decoder.h"
 #include "engine/core/aw_exception.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -289,7 +290,9 @@ TEST(Extract, UnsupportedAndCorruptEntriesLeaveNoFile) {
     int32_t Native;
   };
   const TCase Cases[] = {
-      {"deflate64", 9, false, 55},
+      // Deflate data read as Deflate64: its runs of 258 bytes (length code 285) mean something
+      // else there. Without a Deflate64 decoder, the component's own refusal.
+      {"deflate64", 9, false, DecodesMethod(9) ? 8 : 55},
       {"bzip2", 12, false, 8},
       {"lzma", 14, false, 8},
       {"ppmd", 98, false, 8},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codecs/entry_decoder.h"
 #include "engine/core/aw_exception.h"
 #include "platform/text.h"
 #include "tests/extract/extract_rig.h"
@@ -149,8 +150,10 @@ TEST(TestFiles, ReportsCorruptEntriesAndWritesNothing) {
     Action = fxaIgnore;
   };
   R.A.TestFiles(u"*.*", DefaultSearchAttr, u"");
+  // "x" read as Deflate64 opens a stored block that never comes; a build without a Deflate64
+  // decoder refuses the method with its own error.
   const std::vector<std::pair<std::string, int32_t>> Expected = {{"bad.txt", 8},
-                                                                 {"method9.bin", 55}};
+                                                                 {"method9.bin", DecodesMethod(9) ? 8 : 55}};
   EXPECT_EQ(Failures, Expected);
   EXPECT_EQ(Ops, (std::vector<TAWProcessOperation>{poTest, poTest}));
   EXPECT_EQ(R.A.Context().FProcessedFileNo, 2);  // the folder and the good file

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codecs/entry_decoder.h"
 #include "engine/codecs/inflate_stream.h"
 #include "tests/reader/reader_support.h"
 #include "tests/support/fixture_expect.h"
@@ -102,12 +103,19 @@ TEST(ReaderVerdicts, DamageAndUnsupportedMethodsFailAsDocumented) {
       {"deflate data damaged", [](TZipEntry& E) { E.Payload = std::string(5000, '\xFF'); }, 8,
        "Arc: Invalid size or check sum of file or unsupported compression format: data error in deflate stream - "
        "Native error: 00008"},
-      // Deflate64 has a message of its own, and is refused without the component's name.
-      {"Deflate64", [](TZipEntry& E) { E.Central.Method = 9; }, 55,
-       "Deflate64 compression method is not supported - Native error: 00055"},
-      {"PPMd", [](TZipEntry& E) { E.Central.Method = 98; }, 8,
-       "Arc: Invalid size or check sum of file or unsupported compression format: method 98 (PPMd) is not "
-       "supported by this stub - Native error: 00008"},
+      // Where it is not decoded, Deflate64 has a message of its own, and is refused without the
+      // component's name. 0xFF opens a Deflate64 block of type 3 and a PPMd model with restore
+      // method 15: neither exists.
+      {"Deflate64", [](TZipEntry& E) { E.Central.Method = 9; E.Payload = std::string(5000, '\xFF'); },
+       DecodesMethod(9) ? 8 : 55,
+       DecodesMethod(9) ? "Arc: Invalid size or check sum of file or unsupported compression format: data error in "
+                          "Deflate64 stream - Native error: 00008"
+                        : "Deflate64 compression method is not supported - Native error: 00055"},
+      {"PPMd", [](TZipEntry& E) { E.Central.Method = 98; E.Payload = std::string(5000, '\xFF'); }, 8,
+       DecodesMethod(98) ? "Arc: Invalid size or check sum of file or unsupported compression format: data error in "
+                           "PPMd stream - Native error: 00008"
+                         : "Arc: Invalid size or check sum of file or unsupported compression format: method 98 "
+                           "(PPMd) is not supported by this stub - Native error: 00008"},
       {"unknown method", [](TZipEntry& E) { E.Central.Method = 200; }, 8,
        "Arc: Invalid size or check sum of file or unsupported compression format: method 200 is not supported by "
        "this stub - "
