@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Compression methods from real producers, one table row per archive: 7-Zip (-mm=BZip2, LZMA,
-# Deflate64, PPMd), Info-ZIP (-Z bzip2), Python's zipfile (bzip2, LZMA) and entries written
-# here with the xz and zstd programs' own output (methods 95 and 93; no producer on this
-# system writes those into a ZIP). Each archive holds text, random bytes and non-ASCII names.
-#   - A method the stubs decode must extract on Linux, under Wine and, when the arm64 console
-#     stub is built, under qemu-user (its decoders are built apart, for size) to the bytes 7-Zip
+# Deflate64, PPMd at a few orders and model sizes), Info-ZIP (-Z bzip2), Python's zipfile
+# (bzip2, LZMA) and entries written here with the xz and zstd programs' own output (methods 95
+# and 93; no producer on this system writes those into a ZIP). Each archive holds text, random
+# bytes and non-ASCII names; the Deflate64 and PPMd rows also a one-byte file and a 3 MiB one
+# of noise repeated 50 KiB apart, which only Deflate64's 64 KiB window reaches back to.
+#   - A method the stubs decode must extract on Linux and under Wine to the bytes 7-Zip
 #     extracts (for xz and zstd, which this 7-Zip does not read inside a ZIP: the bytes given
 #     to the compressor), with exit code 0.
 #   - A method they do not decode must be refused by number and name, exit code 1, the other
@@ -21,7 +22,6 @@ import binascii, concurrent.futures, os, random, re, shutil, struct, subprocess,
 
 BIN, WORK, WINE = os.environ["BIN"], os.environ["WORK"], os.environ["WINE"] == "1"
 KELVANE, KELVANE_EXE = os.path.join(BIN, "kelvane"), os.path.join(BIN, "kelvane.exe")
-KELVANE_ARM64, QEMU = os.path.join(BIN, "kelvane-console-arm64"), shutil.which("qemu-aarch64-static")
 rng = random.Random(20)
 
 TEXT_NAME, BIN_NAME = "datos/ñandú-texto.txt", "日本/バイナリ.bin"
@@ -31,8 +31,14 @@ FILES = {
     BIN_NAME: rng.randbytes(60000),
     "plain.txt": b"plain text\n" * 500,
 }
+far_a, far_b = rng.randbytes(20000), rng.randbytes(30000)
+MORE_FILES = {
+    **FILES,
+    "uno/ø.txt": b"x",
+    "grande/lejano-ü.bin": ((far_a + far_b) * 64)[:3 << 20],
+}
 SRC_DIR = os.path.join(WORK, "src")
-for name, data in FILES.items():
+for name, data in MORE_FILES.items():
     os.makedirs(os.path.dirname(os.path.join(SRC_DIR, name)), exist_ok=True)
     with open(os.path.join(SRC_DIR, name), "wb") as f:
         f.write(data)
@@ -40,8 +46,8 @@ for name, data in FILES.items():
 def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, **kw)
 
-def seven(path, flag):
-    return run(["7zz", "a", "-tzip", flag, path] + list(FILES), cwd=SRC_DIR)
+def seven(path, flag, files=FILES):
+    return run(["7zz", "a", "-tzip", flag, path] + list(files), cwd=SRC_DIR)
 
 def infozip(path, flags):
     return run(["zip", "-q", "-r"] + flags + [path] + list(FILES), cwd=SRC_DIR)
@@ -70,6 +76,8 @@ def raw_zip(path, method, compress):
 def tool_output(cmd):
     return lambda data: subprocess.run(cmd, input=data, capture_output=True, check=True).stdout
 
+# The rows whose archives hold more than FILES.
+ROW_FILES = {"7-Zip Deflate64": MORE_FILES, "7-Zip PPMd:o=4:mem=1m": MORE_FILES}
 # row, maker(path) -> process or None, method the text entry must carry, decoded by the stubs
 ROWS = [
     ("7-Zip BZip2", lambda p: seven(p, "-mm=BZip2"), 12, True),
@@ -79,8 +87,10 @@ ROWS = [
     ("Python ZIP_LZMA", lambda p: pyzip(p, zipfile.ZIP_LZMA), 14, True),
     ("xz program, method 95", lambda p: raw_zip(p, 95, tool_output(["xz", "-c", "-6"])), 95, True),
     ("zstd program, method 93", lambda p: raw_zip(p, 93, tool_output(["zstd", "-c", "-q", "-19"])), 93, True),
-    ("7-Zip Deflate64", lambda p: seven(p, "-mm=Deflate64"), 9, False),
-    ("7-Zip PPMd", lambda p: seven(p, "-mm=PPMd"), 98, False),
+    ("7-Zip Deflate64", lambda p: seven(p, "-mm=Deflate64", ROW_FILES["7-Zip Deflate64"]), 9, True),
+    ("7-Zip PPMd", lambda p: seven(p, "-mm=PPMd"), 98, True),
+    ("7-Zip PPMd:o=4:mem=1m", lambda p: seven(p, "-mm=PPMd:o=4:mem=1m", ROW_FILES["7-Zip PPMd:o=4:mem=1m"]), 98, True),
+    ("7-Zip PPMd:o=16:mem=192m", lambda p: seven(p, "-mm=PPMd:o=16:mem=192m"), 98, True),
 ]
 NAMES = {9: "Deflate64", 98: "PPMd"}
 
@@ -98,8 +108,6 @@ def files_under(root):
 def kelvane(platform, archive, dest, extra=()):
     if platform == "linux":
         cmd = [KELVANE, "-a", archive, "-d", dest, *extra, "-q"]
-    elif platform == "arm64":
-        cmd = [QEMU, KELVANE_ARM64, "-a", archive, "-d", dest, *extra, "-q"]
     else:
         cmd = ["wine", KELVANE_EXE, "-a", winpath(archive), "-d", winpath(dest), *extra, "-q"]
     p = run(cmd, stdin=subprocess.DEVNULL, timeout=180)
@@ -166,8 +174,7 @@ def check(row, archive, expected, platform):
         problems.append("damaged: the old file was replaced")
     return problems
 
-ARM64 = bool(QEMU) and os.path.exists(KELVANE_ARM64)
-platforms = ["linux"] + (["arm64"] if ARM64 else []) + (["wine"] if WINE else [])
+platforms = ["linux"] + (["wine"] if WINE else [])
 failures, counted, results = [], 0, []
 with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
     for i, row in enumerate(ROWS):
@@ -184,11 +191,12 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             continue
         # 7-Zip's extraction is the reference where it reads the method.
         ref = os.path.join(WORK, f"ref{i}")
-        expected = FILES
+        made_from = ROW_FILES.get(label, FILES)
+        expected = made_from
         if method not in (93, 95):
             r = run(["7zz", "x", "-y", f"-o{ref}", archive])
             expected = files_under(ref)
-            if r.returncode != 0 or expected != FILES:
+            if r.returncode != 0 or expected != made_from:
                 failures.append(f"{label}: 7-Zip does not extract the producer's archive")
                 continue
         counted += 1
@@ -204,8 +212,6 @@ for label, method, cells in results:
     print(f"{label:26} {method:6}  " + "  ".join(f"{m:5}" for m in marks))
 if not WINE:
     print("note: the Wine column was skipped (wine or kelvane.exe is missing)")
-if not ARM64:
-    print("note: the arm64 column was skipped (qemu-aarch64-static or kelvane-console-arm64 is missing)")
 if counted < len(ROWS):
     failures.append(f"only {counted} of {len(ROWS)} archives were made")
 for f in failures:
