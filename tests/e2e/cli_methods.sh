@@ -5,15 +5,16 @@
 # and 93; no producer on this system writes those into a ZIP). Each archive holds text, random
 # bytes and non-ASCII names; the Deflate64 and PPMd rows also a one-byte file and a 3 MiB one
 # of noise repeated 50 KiB apart, which only Deflate64's 64 KiB window reaches back to.
-#   - A method the stubs decode must extract on Linux and under Wine to the bytes 7-Zip
-#     extracts (for xz and zstd, which this 7-Zip does not read inside a ZIP: the bytes given
-#     to the compressor), with exit code 0.
+#   - A method the stubs decode must extract on Linux (x86-64 and arm64) and under Wine to the
+#     bytes 7-Zip extracts (for xz and zstd, which this 7-Zip does not read inside a ZIP: the
+#     bytes given to the compressor), with exit code 0.
 #   - A method they do not decode must be refused by number and name, exit code 1, the other
 #     entries extracted.
 #   - The same archive with one byte changed in the middle of the text entry's compressed data
 #     must fail that entry (exit 1, a message naming the entry and the cause) and keep the old
 #     file of that name as it was.
 # bsdtar cannot be a producer here: its ZIP writer makes only stored and deflated entries.
+# The arm64 console stub runs the same table under qemu-user where it is built.
 # Usage: cli_methods.sh BIN_DIR SOURCE_DIR. Exit 77: a tool is missing.
 set -u
 source "$2/tests/e2e/cli_preamble.sh" "$1" "$2" python3 zip 7zz xz zstd
@@ -22,6 +23,9 @@ import binascii, concurrent.futures, os, random, re, shutil, struct, subprocess,
 
 BIN, WORK, WINE = os.environ["BIN"], os.environ["WORK"], os.environ["WINE"] == "1"
 KELVANE, KELVANE_EXE = os.path.join(BIN, "kelvane"), os.path.join(BIN, "kelvane.exe")
+# The arm64 console stub, under qemu-user, where both are there.
+KELVANE_ARM64, QEMU = os.path.join(BIN, "kelvane-console-arm64"), shutil.which("qemu-aarch64-static")
+ARM64 = bool(QEMU) and os.path.exists(KELVANE_ARM64)
 rng = random.Random(20)
 
 TEXT_NAME, BIN_NAME = "datos/ñandú-texto.txt", "日本/バイナリ.bin"
@@ -108,6 +112,8 @@ def files_under(root):
 def kelvane(platform, archive, dest, extra=()):
     if platform == "linux":
         cmd = [KELVANE, "-a", archive, "-d", dest, *extra, "-q"]
+    elif platform == "arm64":
+        cmd = [QEMU, KELVANE_ARM64, "-a", archive, "-d", dest, *extra, "-q"]
     else:
         cmd = ["wine", KELVANE_EXE, "-a", winpath(archive), "-d", winpath(dest), *extra, "-q"]
     p = run(cmd, stdin=subprocess.DEVNULL, timeout=180)
@@ -174,7 +180,7 @@ def check(row, archive, expected, platform):
         problems.append("damaged: the old file was replaced")
     return problems
 
-platforms = ["linux"] + (["wine"] if WINE else [])
+platforms = ["linux"] + (["arm64"] if ARM64 else []) + (["wine"] if WINE else [])
 failures, counted, results = [], 0, []
 with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
     for i, row in enumerate(ROWS):
@@ -212,6 +218,8 @@ for label, method, cells in results:
     print(f"{label:26} {method:6}  " + "  ".join(f"{m:5}" for m in marks))
 if not WINE:
     print("note: the Wine column was skipped (wine or kelvane.exe is missing)")
+if not ARM64:
+    print("note: the arm64 column was skipped (qemu-user or kelvane-console-arm64 is missing)")
 if counted < len(ROWS):
     failures.append(f"only {counted} of {len(ROWS)} archives were made")
 for f in failures:
