@@ -32,20 +32,37 @@ case "$name" in
     printf '\x01\x2f\xcbH\xcd\xc9\xc9\xd7Q(\xcf/\xcaI\x01\x00' > "$work/seeds/raw"
     ;;
   decode)
-    # Byte 0 picks among the build's methods (0, 8, 12, 14, 20, 93, 95 with every library),
-    # byte 1 the cap; the rest is one stream of each.
-    python3 - "$work/seeds" <<'PYSEED'
-import bz2, lzma, os, subprocess, sys, zlib
+    # Byte 0 picks among the build's methods (0, 8, 9, 12, 14, 20, 93, 95, 98 with every
+    # library), byte 1 the cap; the rest is one stream of each.
+    methods=$(grep -o -m 1 'ARKWELL_DECODED_METHODS=[^ ]*' "$build/build.ninja" | tr -dc '0-9,')
+    python3 - "$work/seeds" "$methods" <<'PYSEED'
+import bz2, lzma, os, struct, subprocess, sys, tempfile, zipfile, zlib
 text = b"the quick brown fox jumps over the lazy dog\n" * 300
+methods = [int(m) for m in sys.argv[2].split(",")]
 raw = zlib.compressobj(6, zlib.DEFLATED, -15)
 props = lzma._encode_filter_properties({"id": lzma.FILTER_LZMA1})
 zip_lzma = b"\x10\x02\x05\x00" + props + lzma.compress(text, format=lzma.FORMAT_RAW, filters=[{"id": lzma.FILTER_LZMA1}])
 zstd = subprocess.run(["zstd", "-c", "-q"], input=text, capture_output=True).stdout
-for index, name, data in [(0, "stored", text), (1, "deflate", raw.compress(text) + raw.flush()),
-                          (2, "bzip2", bz2.compress(text)), (3, "lzma", zip_lzma),
-                          (5, "zstd", zstd), (6, "xz", lzma.compress(text))]:
-    with open(os.path.join(sys.argv[1], name), "wb") as f:
-        f.write(bytes([index, 0]) + data)
+
+def seven(mode):
+    # The entry's bytes as 7-Zip stores them.
+    with tempfile.TemporaryDirectory() as d:
+        open(os.path.join(d, "t.txt"), "wb").write(text)
+        subprocess.run(["7zz", "a", "-tzip", "-bso0", f"-mm={mode}", "a.zip", "t.txt"], cwd=d, check=True)
+        data = open(os.path.join(d, "a.zip"), "rb").read()
+        info = zipfile.ZipFile(os.path.join(d, "a.zip")).infolist()[0]
+        n, m = struct.unpack_from("<HH", data, info.header_offset + 26)
+        start = info.header_offset + 30 + n + m
+        return data[start:start + info.compress_size]
+
+for method, name, make in [(0, "stored", lambda: text), (8, "deflate", lambda: raw.compress(text) + raw.flush()),
+                           (9, "deflate64", lambda: seven("Deflate64")),
+                           (12, "bzip2", lambda: bz2.compress(text)), (14, "lzma", lambda: zip_lzma),
+                           (93, "zstd", lambda: zstd), (95, "xz", lambda: lzma.compress(text)),
+                           (98, "ppmd", lambda: seven("PPMd:o=6:mem=1m"))]:
+    if method in methods:
+        with open(os.path.join(sys.argv[1], name), "wb") as f:
+            f.write(bytes([methods.index(method), 0]) + make())
 PYSEED
     ;;
   setup)
