@@ -8,6 +8,8 @@
 #include "engine/codecs/method_decoders.h"
 
 #ifdef ARKWELL_HAVE_PPMD
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -80,11 +82,24 @@ class TPpmdDecoder final : public TEntryDecoder {
     if (!Ppmd8_Alloc(&FModel, Memory << 20, &PpmdHeap)) return false;
     if (!Ppmd8_Init_RangeDec(&FModel) || FGone) return false;
     Ppmd8_Init(&FModel, Order, Restore);
-    for (uint64_t Done = 0; FUncompSize < 0 || Done < static_cast<uint64_t>(FUncompSize); ++Done) {
-      const int Symbol = Ppmd8_DecodeSymbol(&FModel);
-      if (FGone) return false;
+    // Symbols are gathered in a buffer of the loop's own, whose position stays in a register
+    // (a member would be reloaded after every call into Ppmd8), and handed across in pieces.
+    uint8_t Pending[1 << 14];
+    size_t Count = 0;
+    uint64_t Left = FUncompSize < 0 ? UINT64_MAX : static_cast<uint64_t>(FUncompSize);
+    int Symbol = 0;
+    while (Left > 0) {
+      const size_t Step = static_cast<size_t>(std::min<uint64_t>(Left, sizeof Pending));
+      for (Count = 0; Count < Step; ++Count) {
+        Symbol = Ppmd8_DecodeSymbol(&FModel);
+        if (Symbol < 0) break;
+        Pending[Count] = static_cast<uint8_t>(Symbol);
+      }
+      // Once the owner has gone, Ppmd8 was fed zeros: what it made of them goes nowhere.
+      if (FGone || !FThread->Write(Pending, Count)) return false;
       if (Symbol == PPMD8_SYM_END) return true;
-      if (Symbol < 0 || !FThread->Put(static_cast<uint8_t>(Symbol))) return false;
+      if (Symbol < 0) return false;
+      Left -= Count;
     }
     // The declared size is all there is; what follows (7-Zip's end marker) is not needed.
     return true;
