@@ -39,15 +39,10 @@ class TPullDecoderThread {
   uint64_t TotalOut() const { return FTotalOut; }
 
   // The loop's side. Read gives all of the current piece's unread input, waiting for the next
-  // piece when it is used up; Write and Put place output in the caller's space, waiting for
-  // more space when it is full. False: the decoder is going away, the loop should return.
+  // piece when it is used up; Write places output in the caller's space, waiting for more
+  // space when it is full. False: the decoder is going away, the loop should return.
   bool Read(const uint8_t*& Data, size_t& Length);
   bool Write(const uint8_t* Data, size_t Length);
-  bool Put(uint8_t Byte) {
-    if (FOutUsed == FOutRoom && !Hand(TDecodeStatus::dsMore)) return false;
-    FOut[FOutUsed++] = Byte;
-    return true;
-  }
 
  private:
   void Main();

@@ -32,9 +32,10 @@ struct TToyCodec {
       for (size_t I = 0; I < Length; ++I) {
         if (Data[I] == '.') return true;
         if (Data[I] == '!') return false;
-        // Both ways of handing output across.
+        // Pieces that fit the caller's space and pieces split across two calls.
         const uint8_t Twice[2] = {Data[I], Data[I]};
-        if (I % 2 ? !Thread->Write(Twice, 2) : !Thread->Put(Data[I]) || !Thread->Put(Data[I])) return GiveUp();
+        if (I % 2 ? !Thread->Write(Twice, 2) : !Thread->Write(Twice, 1) || !Thread->Write(Twice + 1, 1))
+          return GiveUp();
       }
     }
   }
