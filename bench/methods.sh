@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Extraction speed per compression method: kelvane against 7-Zip (and bsdtar and unzip where
 # they read the method) in one hyperfine run per method, on one 256 MiB text-like file made
-# with 7-Zip (bzip2, LZMA), the xz program (method 95) and the zstd program (method 93).
-# Reports each tool's median and kelvane's ratio to 7-Zip.
-# Usage: bench/methods.sh BIN_DIR [METHODS]   (METHODS: any of "bzip2 lzma xz zstd")
+# with 7-Zip (bzip2, LZMA, Deflate64, PPMd), the xz program (method 95) and the zstd program
+# (method 93). Reports each tool's median and kelvane's ratio to 7-Zip.
+# Usage: bench/methods.sh BIN_DIR [METHODS]   (METHODS: any of "bzip2 lzma xz zstd deflate64 ppmd")
 # Data lives in a temporary folder that is removed afterwards (about 1 GiB at most).
 set -euo pipefail
 bin=$(realpath "$1")
-methods=${2:-"bzip2 lzma xz zstd"}
+methods=${2:-"bzip2 lzma xz zstd deflate64 ppmd"}
 kelvane="$bin/kelvane"
 [ -x "$kelvane" ] || { echo "$kelvane is missing" >&2; exit 1; }
 for tool in python3 7zz xz zstd hyperfine; do
@@ -61,11 +61,13 @@ make_archive() {
     lzma) (cd "$work" && 7zz a -tzip -mm=LZMA -mx=1 "$z" big.txt >/dev/null) ;;
     xz) xz -c -1 -T2 "$work/big.txt" > "$work/packed" && raw_zip "$z" 95 "$work/packed" ;;
     zstd) zstd -q -c -3 "$work/big.txt" > "$work/packed" && raw_zip "$z" 93 "$work/packed" ;;
+    deflate64) (cd "$work" && 7zz a -tzip -mm=Deflate64 -mx=5 "$z" big.txt >/dev/null) ;;
+    ppmd) (cd "$work" && 7zz a -tzip -mm=PPMd -mx=5 "$z" big.txt >/dev/null) ;;
   esac
   rm -f "$work/packed"
 }
 
-printf '%-6s %10s %10s %10s %10s %8s\n' method kelvane 7zz bsdtar unzip "k/7zz"
+printf '%-9s %10s %10s %10s %10s %8s\n' method kelvane 7zz bsdtar unzip "k/7zz"
 for m in $methods; do
   make_archive "$m"
   z="$work/$m.zip"
@@ -85,7 +87,7 @@ for m in $methods; do
 import json, statistics, sys
 r = {x["command"]: statistics.median(x["times"]) for x in json.load(open(sys.argv[1]))["results"]}
 cell = lambda k: f"{r[k]:9.2f}s" if k in r else f"{'-':>10}"
-print(f"{sys.argv[2]:6} {cell('kelvane')} {cell('7zz')} {cell('bsdtar')} {cell('unzip')} {r['kelvane'] / r['7zz']:8.2f}")
+print(f"{sys.argv[2]:9} {cell('kelvane')} {cell('7zz')} {cell('bsdtar')} {cell('unzip')} {r['kelvane'] / r['7zz']:8.2f}")
 PY
   rm -f "$z"
 done

@@ -14,8 +14,8 @@ compile=$(grep -m 1 'codecs/entry_decoder.cpp' <<<"$commands")  # grep | head di
 link=$(tail -n 1 <<<"$commands")
 link=${link#: && }
 link=${link%% && :*}
-all=$(grep -oE 'ARKWELL_HAVE_(BZIP2|LZMA|ZSTD)' <<<"$compile" | sort -u | tr '\n' ' ')
-printf '%-28s %10s %10s\n' decoders bytes "vs none"
+all=$(grep -oE 'ARKWELL_HAVE_(BZIP2|LZMA|ZSTD|DEFLATE64|PPMD)' <<<"$compile" | sort -u | tr '\n' ' ')
+printf '%-40s %10s %10s\n' decoders bytes "vs none"
 base=""
 for set in "" $all "$all"; do
   cmd=$compile
@@ -34,5 +34,5 @@ for set in "" $all "$all"; do
   [ -n "$base" ] || base=$size
   name=$(sed -E 's/ARKWELL_HAVE_//g; s/^ *$/stored, deflate only/; s/ +$//' <<<"$set")
   [ "$set" = "$all" ] && [ -n "$set" ] && name="all: $name"
-  printf '%-28s %10d %+10d\n' "$name" "$size" $((size - base))
+  printf '%-40s %10d %+10d\n' "$name" "$size" $((size - base))
 done

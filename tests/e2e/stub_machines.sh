@@ -121,11 +121,10 @@ stub_files = {"linux": "kelvane", "linux-console": "kelvane-console",
 # Stripped sizes in KiB: the goal for each stub, and the ceiling it must keep within today (the
 # README's stub table says where the goals are not met and why); a stub past its ceiling has
 # pulled in something new, such as iostreams' locale machinery (about 450 KiB static) or
-# Windows' printf family (25 KiB). The ceilings count the bzip2, LZMA/xz and zstd decoders every
-# stub carries (78 KiB in the Windows stubs, 131 in the arm64 one, 355 in the x86-64 Linux ones;
-# bench/stub_sizes.sh shows each one's share).
+# Windows' printf family (25 KiB). The ceilings count the Deflate64, bzip2, LZMA/xz, zstd and
+# PPMd decoders every stub carries (bench/stub_sizes.sh shows each one's share).
 size_goals = {"linux": 3072, "linux-console": 600, "linux-arm64": 600, "windows": 512, "windows-console": 400}
-size_ceilings = {"linux": 4350, "linux-console": 2120, "linux-arm64": 1200, "windows": 640, "windows-console": 610}
+size_ceilings = {"linux": 4560, "linux-console": 2200, "linux-arm64": 1260, "windows": 720, "windows-console": 690}
 present = {t: os.path.join(BIN, f) for t, f in stub_files.items() if os.path.exists(os.path.join(BIN, f))}
 for t in stub_files:
     if t not in present:
