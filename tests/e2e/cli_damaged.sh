@@ -544,19 +544,19 @@ def make_bzip2_infozip(case):
 
 
 def make_unknown_method(case):
-    # No producer here writes PPMd into a ZIP that every stub lacks, so a stored entry is marked
-    # as PPMd in both headers.
-    path = os.path.join(case, "ppmd.zip")
-    pp = {BZ_NAME: b"marked as PPMd\n" * 200}
+    # Every stub decodes the methods the producers here write, so a stored entry is marked as
+    # WavPack (97) in both headers.
+    path = os.path.join(case, "wavpack.zip")
+    pp = {BZ_NAME: b"marked as WavPack\n" * 200}
     infozip(path, pp, ["-0"], cwd_name="src-pp")
     others = {"leeme.txt": b"read me\n" * 100, "datos/ñandú.bin": rng.randbytes(1500)}
     infozip(path, others)
-    patch_method(path, BZ_NAME, 98)
+    patch_method(path, BZ_NAME, 97)
     names = set(pp) | set(others)
     return dict(runner=kel(path), files={n: sha(d) for n, d in others.items()},
                 loose=loose_names(path), listed=(names - loose_names(path), names),
                 loose_listed=len(loose_names(path)),
-                named={a: [(BZ_NAME, r"method 98 \(PPMd\) is not supported by this stub")] for a in "tx"})
+                named={a: [(BZ_NAME, r"method 97 \(WavPack\) is not supported by this stub")] for a in "tx"})
 
 
 def make_crc_infozip(case):
@@ -626,7 +626,7 @@ ROWS = [
     dict(row="11a -a a FIFO", make=make_fifo, rc=(2, 2, 2), err={"*": [r"not a regular file"]}),
     dict(row="11b -a /dev/zero", make=make_dev_zero, rc=(2, 2, 2),
          err={"*": [r"not a regular file"]}),
-    dict(row="12a an entry of a method no stub decodes (PPMd)", make=make_unknown_method, rc=(0, 1, 1)),
+    dict(row="12a an entry of a method no stub decodes (WavPack)", make=make_unknown_method, rc=(0, 1, 1)),
     dict(row="12d bzip2 entry (Info-ZIP -Z bzip2) extracts", make=make_bzip2_infozip, rc=(0, 0, 0)),
     dict(row="12b CRC error in a stored entry (Info-ZIP -0)", make=make_crc_infozip,
          rc=(0, 1, 1)),
