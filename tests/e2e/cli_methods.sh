@@ -20,6 +20,7 @@ set -u
 source "$2/tests/e2e/cli_preamble.sh" "$1" "$2" python3 zip 7zz xz zstd
 exec python3 - <<'PY'
 import binascii, concurrent.futures, os, random, re, shutil, struct, subprocess, sys, zipfile
+from e2e_files import files_under, winpath
 
 BIN, WORK, WINE = os.environ["BIN"], os.environ["WORK"], os.environ["WINE"] == "1"
 KELVANE, KELVANE_EXE = os.path.join(BIN, "kelvane"), os.path.join(BIN, "kelvane.exe")
@@ -97,17 +98,6 @@ ROWS = [
     ("7-Zip PPMd:o=16:mem=192m", lambda p: seven(p, "-mm=PPMd:o=16:mem=192m"), 98, True),
 ]
 NAMES = {9: "Deflate64", 98: "PPMd"}
-
-def winpath(p):
-    return "Z:" + os.path.abspath(p).replace("/", "\\")
-
-def files_under(root):
-    out = {}
-    for dirpath, _, files in os.walk(root):
-        for name in files:
-            p = os.path.join(dirpath, name)
-            out[os.path.relpath(p, root)] = open(p, "rb").read()
-    return out
 
 def kelvane(platform, archive, dest, extra=()):
     if platform == "linux":
