@@ -175,9 +175,16 @@ if sfx:
     else:
         print("note: the space row needs root (a tmpfs mount); skipped")
 
-# Every file stays a ZIP archive for the peers.
+# Every file stays a ZIP archive for the peers. 7-Zip does not look for an archive behind more
+# than about 8 MiB of program (measured: 8 MiB found, 15 MiB not), which only a sanitizer build's
+# stub is.
+big_stub = os.path.getsize(os.path.join(BIN, "kelvane-console")) > 8 << 20
+if big_stub:
+    print("note: 7zz is not asked: this build's stub is larger than 7-Zip searches (a sanitizer build)")
 for sfx in built:
-    checks = {"unzip": ["unzip", "-tq", sfx], "7zz": ["7zz", "t", sfx], "bsdtar": ["bsdtar", "-tf", sfx]}
+    checks = {"unzip": ["unzip", "-tq", sfx], "bsdtar": ["bsdtar", "-tf", sfx]}
+    if not big_stub:
+        checks["7zz"] = ["7zz", "t", sfx]
     for peer, cmd in checks.items():
         if run(cmd).returncode != 0:
             fail(os.path.basename(sfx), f"{peer} cannot read it")
